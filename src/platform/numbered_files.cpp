@@ -1,0 +1,112 @@
+// The numbered-file table: file numbers 1 to 255 over the side's stream
+// functions, with one error register read right after each operation.
+// Shared by both sides; the driver uses it for the result file only.
+#include "platform/services.h"
+
+namespace platform {
+namespace {
+
+constexpr unsigned last_file_number = 255;
+// Fully buffered, so a result text reaches the disk in one write at close.
+constexpr std::uint32_t file_buffer_size = 8192;
+
+Stream* file_table[last_file_number + 1];  // slot 0 is never used
+unsigned error_register = file_ok;
+
+bool is_valid_number(unsigned file_number)
+{
+    return file_number >= 1 && file_number <= last_file_number;
+}
+
+bool is_open(unsigned file_number)
+{
+    return is_valid_number(file_number) && file_table[file_number] != nullptr;
+}
+
+void take_slot(unsigned file_number, Stream* stream)
+{
+    setvbuf(stream, nullptr, full_buffering, file_buffer_size);
+    file_table[file_number] = stream;
+    error_register = file_ok;
+}
+
+}  // namespace
+
+unsigned free_file_number()
+{
+    for (unsigned number = 1; number <= last_file_number; ++number) {
+        if (file_table[number] == nullptr) return number;
+    }
+    return 0;
+}
+
+void open_file_for_reading(const Text& name, unsigned file_number)
+{
+    if (!is_valid_number(file_number) || is_open(file_number)) {
+        error_register = file_invalid_call;
+        return;
+    }
+    Stream* stream = fopen(name, "rb");
+    if (stream == nullptr) {
+        error_register = file_cannot_open;
+        return;
+    }
+    take_slot(file_number, stream);
+}
+
+void open_file_for_writing(const Text& name, unsigned file_number)
+{
+    if (!is_valid_number(file_number) || is_open(file_number)) {
+        error_register = file_invalid_call;
+        return;
+    }
+    // Never "wb": a file that exists, readable or not, must not be emptied.
+    bool name_taken = false;
+    Stream* stream = create_new_file(name, name_taken);
+    if (stream == nullptr) {
+        error_register = name_taken ? file_name_taken : file_cannot_open;
+        return;
+    }
+    take_slot(file_number, stream);
+}
+
+void put_text(unsigned file_number, const Text& text)
+{
+    if (text.empty()) {
+        error_register = file_ok;
+        return;
+    }
+    if (!is_open(file_number)) {
+        error_register = file_invalid_call;
+        return;
+    }
+    auto length = static_cast<std::uint32_t>(text.length());
+    std::uint32_t written = fwrite(text.data(), 1, length, file_table[file_number]);
+    error_register = written < length ? file_write_failed : file_ok;
+}
+
+void close_file(unsigned file_number)
+{
+    if (!is_open(file_number)) {
+        error_register = file_invalid_call;
+        return;
+    }
+    int result = fclose(file_table[file_number]);
+    file_table[file_number] = nullptr;  // free whatever the close reported
+    error_register = result != 0 ? file_write_failed : file_ok;
+}
+
+unsigned file_error()
+{
+    return error_register;
+}
+
+void end_program(int status)
+{
+    for (unsigned number = 1; number <= last_file_number; ++number) {
+        if (file_table[number] != nullptr) close_file(number);
+    }
+    exit_process(status);
+}
+
+}  // namespace platform

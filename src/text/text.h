@@ -1,0 +1,48 @@
+// Text: the program's byte string. Bytes pass through unchanged (no code page),
+// the storage is owned and always zero-terminated so that names reach C file APIs.
+// Kept to <cstddef>/<cstdint> so that the freestanding DOS build can use it too.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+class Text {
+public:
+    Text() = default;
+    Text(const char* zero_terminated);  // NOLINT: texts are written as literals everywhere
+    Text(const char* bytes, std::size_t length);
+    Text(const Text& other);
+    Text(Text&& other) noexcept;
+    Text& operator=(const Text& other);
+    Text& operator=(Text&& other) noexcept;
+    ~Text();
+
+    std::size_t length() const { return length_; }
+    bool empty() const { return length_ == 0; }
+    // Never null; the byte behind the last one is 0.
+    const char* data() const { return bytes_ != nullptr ? bytes_ : ""; }
+    // Positions count from 0 here; callers that count from 1 subtract.
+    unsigned char byte(std::size_t position) const
+    {
+        return static_cast<unsigned char>(bytes_[position]);
+    }
+    void set_byte(std::size_t position, unsigned char value)
+    {
+        bytes_[position] = static_cast<char>(value);
+    }
+
+    Text& append(const char* bytes, std::size_t length);
+    Text& append(const Text& other) { return append(other.data(), other.length()); }
+    Text& append(const char* zero_terminated);
+    Text& append_byte(unsigned char value);
+    void clear() { length_ = 0; if (bytes_ != nullptr) bytes_[0] = 0; }
+    // Makes room for at least capacity bytes without changing the text.
+    void reserve(std::size_t capacity);
+
+    friend bool operator==(const Text& a, const Text& b);
+
+private:
+    char* bytes_ = nullptr;
+    std::size_t length_ = 0;
+    std::size_t capacity_ = 0;  // bytes usable before the terminator
+};
