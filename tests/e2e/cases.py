@@ -1,0 +1,143 @@
+"""The end-to-end table: one row per run of a program, shared by every build
+(native windigest and dosdigest, windigest.exe under Wine, dosdigest.exe in DOSBox).
+
+A row gives the files that exist before the run (created with lower-case names,
+so that the programs' upper-cased names must match them without regard to case),
+the arguments, the exact bytes expected on standard output for a flavour
+("win" or "dos"), and the files expected afterwards (bytes, or None for absent).
+Every file that existed before and is not listed in `after` must be unchanged.
+Tags say which runners can take a row: "long-command-line" needs more than a
+DOS command tail holds, "byte-names" needs arguments that are not plain ASCII.
+"""
+from dataclasses import dataclass, field
+from typing import Callable, Dict, List, Optional
+
+import expected as e
+
+ABC = b"abc"
+RESULT_ABC = e.result_text(b"ABC.TXT", ABC)
+
+
+def pattern(length):
+    """Bytes 0..250 repeated: a prime period, so a swapped block changes the digest."""
+    return bytes(i % 251 for i in range(length))
+
+
+@dataclass
+class Case:
+    name: str
+    args: List[bytes]
+    stdout: Callable[[str], bytes]
+    files: Dict[str, bytes] = field(default_factory=dict)
+    after: Dict[str, Optional[bytes]] = field(default_factory=dict)
+    tags: frozenset = frozenset()
+
+
+def hashed(name, data, flavour, size_override=None, hashed_bytes=None):
+    """The output of a run that hashes data from a file called name."""
+    hashed_bytes = data if hashed_bytes is None else hashed_bytes
+    if size_override is None:
+        size_block = e.measured(len(data), flavour)
+        expected_size = len(data)
+    else:
+        size_block = e.override(size_override)
+        expected_size = min(size_override, e.SIZE_LIMIT)
+    return e.BANNER + size_block + e.report(name, hashed_bytes, expected_size)
+
+
+def simple(name, args, files, data, upper, size_override=None, hashed_bytes=None, tags=frozenset()):
+    return Case(name, args,
+                lambda f: hashed(upper, data, f, size_override, hashed_bytes),
+                files=files, tags=tags)
+
+
+def block_edge_cases():
+    rows = []
+    for length in (1, 55, 56, 63, 64, 65, 1023, 1024, 1025, 8191, 8192, 8193, 65536):
+        data = pattern(length)
+        rows.append(simple("length-%d" % length, [b"edge.bin"], {"edge.bin": data}, data, b"EDGE.BIN"))
+    return rows
+
+
+def result_file_cases():
+    rows = []
+    def output(flavour, line):
+        return hashed(b"ABC.TXT", ABC, flavour) + line
+
+    rows.append(Case("result-free-name", [b"abc.txt", b"out.txt"],
+                     lambda f: output(f, e.writing(b"OUT.TXT")),
+                     files={"abc.txt": ABC}, after={"OUT.TXT": RESULT_ABC}))
+    rows.append(Case("result-name-taken", [b"abc.txt", b"out.txt"],
+                     lambda f: output(f, e.writing(b"OUT.TXT", b"OUU.TXT")),
+                     files={"abc.txt": ABC, "out.txt": b"keep me\r\n"},
+                     after={"OUU.TXT": RESULT_ABC}))
+    taken = {"abc.txt": ABC, "out.txt": b"t"}
+    taken.update({"ou%s.txt" % c: c.encode() for c in "uvwxyz"})
+    rows.append(Case("result-carry-to-ova", [b"abc.txt", b"out.txt"],
+                     lambda f: output(f, e.writing(b"OUT.TXT", b"OVA.TXT")),
+                     files=taken, after={"OVA.TXT": RESULT_ABC}))
+    names = ["result.txt"] + ["resul%s.txt" % c for c in "uvwxyz"] + \
+            ["resum%s.txt" % c for c in "abcdefghijklm"]
+    twenty = {"abc.txt": ABC}
+    twenty.update({n: n.encode() for n in names})
+    rows.append(Case("result-twenty-names-taken", [b"abc.txt", b"result.txt"],
+                     lambda f: output(f, e.writing(b"RESULT.TXT", None, e.INCREMENT_FAILED)),
+                     files=twenty, after={"RESUMN.TXT": None}))
+    rows.append(Case("result-name-cannot-advance", [b"abc.txt", b"a.txt"],
+                     lambda f: output(f, e.writing(b"A.TXT", None, e.INCREMENT_FAILED)),
+                     files={"abc.txt": ABC, "a.txt": b"a"}))
+    rows.append(Case("result-missing-directory", [b"abc.txt", b"nodir\\out.txt"],
+                     lambda f: output(f, e.writing(b"NODIR\\OUT.TXT", None, e.FAILURE)),
+                     files={"abc.txt": ABC}))
+    rows.append(Case("result-third-name-wins", [b"abc.txt", b"b.txt", b"c.txt"],
+                     lambda f: output(f, e.writing(b"C.TXT")),
+                     files={"abc.txt": ABC}, after={"B.TXT": None, "C.TXT": RESULT_ABC}))
+    rows.append(Case("result-dash-name", [b"abc.txt", b"-#5"],
+                     lambda f: output(f, e.writing(b"-#5")),
+                     files={"abc.txt": ABC}, after={"-#5": RESULT_ABC}))
+    return rows
+
+
+def command_line_cases():
+    banner_only = lambda text: (lambda f: e.BANNER + text)
+    return [
+        Case("no-arguments", [], banner_only(e.fatal_arguments(b"No"))),
+        Case("empty-first-argument", [b"", b"abc.txt"], banner_only(e.fatal_arguments(b"No")),
+             files={"abc.txt": ABC}),
+        Case("four-arguments", [b"a", b"b", b"c", b"d"], banner_only(e.fatal_arguments(b"Too many"))),
+        Case("three-hundred-arguments", [b"x"] * 300, banner_only(e.fatal_arguments(b"Too many")),
+             tags=frozenset({"long-command-line"})),
+        Case("missing-input", [b"x.bin"], banner_only(e.open_failure(b"X.BIN"))),
+        Case("override-alone", [b"#1000"], banner_only(e.open_failure(b""))),
+        Case("empty-third-argument-ends-scan", [b"abc.txt", b"out.txt", b"", b"x", b"y"],
+             lambda f: hashed(b"ABC.TXT", ABC, f) + e.writing(b"OUT.TXT"),
+             files={"abc.txt": ABC}, after={"OUT.TXT": RESULT_ABC}),
+        simple("ignored-argument", [b"!x", b"abc.txt"], {"abc.txt": ABC}, ABC, b"ABC.TXT"),
+        Case("name-with-high-bytes", [b"\xe9t\xe9.bin"], banner_only(e.open_failure(b"\xe9T\xe9.BIN")),
+             tags=frozenset({"byte-names"})),
+    ]
+
+
+def sizing_cases():
+    data = pattern(20000)
+    return [
+        simple("abc", [b"abc.txt"], {"abc.txt": ABC}, ABC, b"ABC.TXT"),
+        Case("empty-file", [b"empty.bin"], lambda f: e.BANNER + e.measured(0, f), files={"empty.bin": b""}),
+        simple("empty-file-with-override", [b"empty.bin", b"#100"], {"empty.bin": b""}, b"",
+               b"EMPTY.BIN", size_override=100),
+        simple("override-smaller", [b"data.bin", b"#10'000"], {"data.bin": data}, data, b"DATA.BIN",
+               size_override=10000, hashed_bytes=data[:10000]),
+        simple("override-larger", [b"data.bin", b"$FFFF"], {"data.bin": data}, data, b"DATA.BIN",
+               size_override=0xFFFF),
+        simple("override-cancelled", [b"data.bin", b"#1000", b"#0"], {"data.bin": data}, data, b"DATA.BIN"),
+        simple("override-capped", [b"data.bin", b"$2000000001"], {"data.bin": data}, data, b"DATA.BIN",
+               size_override=e.SIZE_LIMIT),
+        simple("override-at-limit", [b"data.bin", b"$20'0000'0000"], {"data.bin": data}, data,
+               b"DATA.BIN", size_override=e.SIZE_LIMIT),
+        simple("override-lower-case-hex", [b"data.bin", b"$3e8"], {"data.bin": data}, data, b"DATA.BIN",
+               size_override=1000, hashed_bytes=data[:1000]),
+        simple("upper-cased-name", [b"MiXeD.BiN"], {"mixed.bin": data}, data, b"MIXED.BIN"),
+    ]
+
+
+CASES = command_line_cases() + sizing_cases() + block_edge_cases() + result_file_cases()

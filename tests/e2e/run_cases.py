@@ -1,0 +1,113 @@
+#!/usr/bin/env python3
+"""Runs the end-to-end table against one built program and compares every byte
+of its standard output and of the files it leaves.
+
+    run_cases.py --program build/dev/.../windigest --flavour win [--launcher wine]
+                 [--skip-tag long-command-line] [--only NAME]
+
+Each row runs in a fresh temporary directory, under a timeout; the exit status
+must be 0 and every file that existed before must be unchanged unless the row
+says otherwise.
+"""
+import argparse
+import difflib
+import os
+import subprocess
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import cases  # noqa: E402
+
+
+def files_of(directory):
+    found = {}
+    for root, _, names in os.walk(directory):
+        for name in names:
+            path = os.path.join(root, name)
+            with open(path, "rb") as f:
+                found[os.path.relpath(path, directory)] = f.read()
+    return found
+
+
+def find(files, name):
+    """The file of that name, matched without regard to case ("\\" as "/")."""
+    wanted = name.replace("\\", "/").lower()
+    for path, data in files.items():
+        if path.lower() == wanted:
+            return path, data
+    return None, None
+
+
+def show(data):
+    return [repr(line) for line in data.split(b"\n")]
+
+
+def run_case(case, args):
+    problems = []
+    with tempfile.TemporaryDirectory(prefix="e2e-") as directory:
+        for name, data in case.files.items():
+            with open(os.path.join(directory, name), "wb") as f:
+                f.write(data)
+        before = files_of(directory)
+        command = args.launcher + [args.program] + [a if isinstance(a, bytes) else a.encode() for a in case.args]
+        try:
+            run = subprocess.run(command, cwd=directory, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                 stdin=subprocess.DEVNULL, timeout=args.timeout)
+        except subprocess.TimeoutExpired:
+            return ["timed out after %d s" % args.timeout]
+        want = case.stdout(args.flavour)
+        if run.stdout != want:
+            diff = difflib.unified_diff(show(want), show(run.stdout), "expected", "printed", lineterm="")
+            problems.append("standard output differs:\n  " + "\n  ".join(diff))
+        if run.returncode != 0:
+            problems.append("exit status %d" % run.returncode)
+        after = files_of(directory)
+        for name, data in case.after.items():
+            path, got = find(after, name)
+            if data is None and path is not None:
+                problems.append("%s should not exist" % name)
+            elif data is not None and got != data:
+                problems.append("%s holds %r, expected %r" % (name, got, data))
+        for path, data in before.items():
+            listed, _ = find({n: None for n in case.after}, path)
+            if listed is None and after.get(path) != data:
+                problems.append("%s changed" % path)
+        extra = set(after) - set(before)
+        for path in extra:
+            listed, _ = find({n: None for n in case.after}, path)
+            if listed is None:
+                problems.append("unexpected new file %s" % path)
+    return problems
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--program", required=True)
+    parser.add_argument("--flavour", choices=["win", "dos"], required=True)
+    parser.add_argument("--launcher", default="", help="command before the program, e.g. wine")
+    parser.add_argument("--skip-tag", action="append", default=[])
+    parser.add_argument("--only", action="append", default=[])
+    parser.add_argument("--timeout", type=int, default=60)
+    args = parser.parse_args()
+    args.launcher = args.launcher.split()
+    args.program = os.path.abspath(args.program)
+
+    failed = 0
+    for case in cases.CASES:
+        if args.only and case.name not in args.only:
+            continue
+        if case.tags & set(args.skip_tag):
+            print("skip %s" % case.name)
+            continue
+        problems = run_case(case, args)
+        print("%s %s" % ("FAIL" if problems else "ok  ", case.name))
+        for problem in problems:
+            print("    " + problem)
+        failed += bool(problems)
+    print("%d of the table's rows failed" % failed if failed else "every row passed")
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
