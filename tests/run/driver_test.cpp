@@ -278,7 +278,6 @@ struct ProgressCase {
 TEST_F(Driver, ProgressLines)
 {
     const std::size_t mib = 1048576;
-    const std::size_t mib = 1048576;
     std::vector<platform::TickCount> last_chunk_at_60(1 + 12, 0);
     last_chunk_at_60.push_back(60);
     const ProgressCase cases[] = {
@@ -335,9 +334,9 @@ TEST_F(Driver, TimeAndThroughputLine)
         {1048576, 25, "1 s <===> 745 KiB/s !!! BUH it's slooooooooow !!!"},
         {1048576, 37, "2 s <===> 503 KiB/s !!! BUH it's slooooooooow !!!"},
         {104857600, 91, "5 s <===> 20480 KiB/s !!!"},
-        // 1024 KiB/s exactly: no remark; one byte per 91 ticks fewer gives 1023.
-        {2621440, 45, "2 s <===> 1024 KiB/s !!!"},
-        {2621439, 45, "2 s <===> 1023 KiB/s !!! BUH it's slooooooooow !!!"},
+        // 1024 KiB/s exactly: no remark; one byte fewer gives 1023.
+        {5242880, 91, "5 s <===> 1024 KiB/s !!!"},
+        {5242879, 91, "5 s <===> 1023 KiB/s !!! BUH it's slooooooooow !!!"},
     };
     for (const ThroughputCase& c : cases) {
         SCOPED_TRACE(c.line);
