@@ -41,6 +41,10 @@ struct StartupInfo {
     std::uint16_t transfer_buffer_segment;  // real-mode segment; offset 0
     std::uint32_t transfer_buffer_linear;   // the same place as a linear address
     std::uint32_t transfer_buffer_size;     // 16 KiB
+    // A selector whose base is the transfer buffer (DPMI 0002h on its segment),
+    // set up by the run time before start_program: DOS calls can move data even
+    // when the start-up cannot get its own selector and must say so on handle 2.
+    std::uint16_t transfer_buffer_selector;
 };
 
 // The start-up information block; the start-up writes the selector into it.
