@@ -2,7 +2,6 @@
 // context, and the compression function written out as 64 straight-line steps.
 #include "md5/md5.h"
 
-#include <cstddef>
 #include <cstdint>
 
 #include "md5/md5_internal.h"
@@ -20,7 +19,7 @@ MD5_INLINE u32 load32_le(const std::uint8_t* bytes)
 {
     u32 word;
     __builtin_memcpy(&word, bytes, sizeof word);
-#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
     word = __builtin_bswap32(word);
 #endif
     return word;
@@ -28,7 +27,7 @@ MD5_INLINE u32 load32_le(const std::uint8_t* bytes)
 
 MD5_INLINE void store32_le(std::uint8_t* bytes, u32 word)
 {
-#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
     word = __builtin_bswap32(word);
 #endif
     __builtin_memcpy(bytes, &word, sizeof word);
