@@ -1,0 +1,165 @@
+// Building the argument vector: the source text, split; each unquoted "@name"
+// replaced by what the file holds (read in turn, never a file that is already
+// being read, so a file that names itself ends); each unquoted pattern replaced
+// by the names it matches.
+#include "platform/dos/argument_vector.h"
+
+#include "platform/dos/argument_memory.h"
+#include "platform/dos/bytes.h"
+#include "platform/dos/command_split.h"
+#include "platform/dos/dos_calls.h"
+#include "platform/dos/machine.h"
+#include "platform/dos/wildcards.h"
+#include "platform/services.h"
+
+namespace dos {
+namespace {
+
+constexpr char control_z = 0x1A;
+constexpr char fallback_program_name[] = "DOSDIGEST";
+
+// Entry 0 is the program's name.
+TextList arguments{};
+
+// The response files being read, outermost first.
+struct ResponseChain {
+    const char* names[deepest_response_file];
+    std::uint32_t lengths[deepest_response_file];
+    std::uint32_t depth;
+};
+
+bool same_name(const char* a, std::uint32_t length_a, const char* b, std::uint32_t length_b)
+{
+    if (length_a != length_b) return false;
+    for (std::uint32_t i = 0; i < length_a; ++i) {
+        auto x = fold_case(static_cast<std::uint8_t>(a[i] == '/' ? '\\' : a[i]));
+        auto y = fold_case(static_cast<std::uint8_t>(b[i] == '/' ? '\\' : b[i]));
+        if (x != y) return false;
+    }
+    return true;
+}
+
+bool is_being_read(const ResponseChain& chain, const char* name, std::uint32_t length)
+{
+    for (std::uint32_t i = 0; i < chain.depth; ++i) {
+        if (same_name(chain.names[i], chain.lengths[i], name, length)) return true;
+    }
+    return false;
+}
+
+// The whole file into contents; false when it cannot be opened. A read error
+// keeps what came before it.
+bool read_response_file(const char* name, std::uint32_t length, Bytes& contents)
+{
+    std::uint16_t handle = 0;
+    if (!dos_open(name, length, access_read, handle).ok) return false;
+    for (;;) {
+        std::uint32_t done = 0;
+        if (!dos_read(handle, transfer_size(), done).ok || done == 0) break;
+        transfer_read(0, contents.extend(done), done);
+    }
+    dos_close(handle);
+    if (contents.length != 0 && contents.data[contents.length - 1] == control_z) contents.length -= 1;
+    return true;
+}
+
+void add_text(const char* text, std::uint32_t length, ResponseChain& chain);
+
+void add_argument(const char* argument, std::uint32_t length, bool quoted, ResponseChain& chain)
+{
+    if (!quoted && length != 0 && argument[0] == '@') {
+        const char* name = argument + 1;
+        std::uint32_t name_length = length - 1;
+        bool may_read = chain.depth < deepest_response_file && !is_being_read(chain, name, name_length);
+        Bytes contents{};
+        if (may_read && read_response_file(name, name_length, contents)) {
+            chain.names[chain.depth] = name;
+            chain.lengths[chain.depth] = name_length;
+            chain.depth += 1;
+            add_text(contents.data, contents.length, chain);
+            chain.depth -= 1;
+            contents.release();
+            return;
+        }
+        contents.release();
+    }
+    if (!quoted && is_pattern(argument, length) && expand_pattern(argument, length, arguments) != 0) return;
+    arguments.add(argument, length, quoted);
+}
+
+void add_text(const char* text, std::uint32_t length, ResponseChain& chain)
+{
+    SplitCursor cursor{text, length, 0};
+    Bytes argument{};
+    bool quoted = false;
+    while (next_argument(cursor, argument, quoted)) add_argument(argument.data, argument.length, quoted, chain);
+    argument.release();
+}
+
+// CMDLINE's value, or nullptr when the environment has none.
+const char* cmdline_value()
+{
+    static constexpr char name[] = "CMDLINE=";
+    for (const char* entry = environment(); entry != nullptr && *entry != 0;
+         entry += zero_terminated_length(entry) + 1) {
+        std::uint32_t i = 0;
+        while (name[i] != 0 && entry[i] == name[i]) ++i;
+        if (name[i] == 0) return entry + i;
+    }
+    return nullptr;
+}
+
+// Where the program's name at the start of a command line ends (it may be quoted).
+std::uint32_t program_name_end(const char* line, std::uint32_t length, std::uint32_t& start)
+{
+    start = 0;
+    while (start < length && is_white_space(line[start])) ++start;
+    std::uint32_t end = start;
+    if (end < length && line[end] == '"') {
+        ++end;
+        while (end < length && line[end] != '"') ++end;
+        if (end < length) ++end;
+    }
+    while (end < length && !is_white_space(line[end])) ++end;
+    return end;
+}
+
+}  // namespace
+
+void build_argument_vector()
+{
+    arguments.release();
+    ResponseChain chain{};
+    const char* cmdline = cmdline_value();
+    if (cmdline != nullptr) {
+        // A command line too long for the command tail, with the program's name first.
+        auto length = static_cast<std::uint32_t>(zero_terminated_length(cmdline));
+        std::uint32_t start = 0;
+        std::uint32_t end = program_name_end(cmdline, length, start);
+        if (end > start) {
+            arguments.add(cmdline + start, end - start, false);
+        } else {
+            arguments.add(fallback_program_name, sizeof fallback_program_name - 1, false);
+        }
+        add_text(cmdline + end, length - end, chain);
+        return;
+    }
+    arguments.add(fallback_program_name, sizeof fallback_program_name - 1, false);
+    char tail[127];
+    std::uint8_t length = command_tail(tail);
+    if (length > 126) length = 126;
+    add_text(tail, length, chain);
+}
+
+std::uint32_t argument_count()
+{
+    return arguments.count == 0 ? 0 : arguments.count - 1;
+}
+
+}  // namespace dos
+
+Text platform::argument_text(std::uint32_t index)
+{
+    if (index >= dos::arguments.count) return Text();
+    return Text(dos::arguments.bytes(index), dos::arguments.length(index));
+}

@@ -1,0 +1,60 @@
+// Interrupt 21h as the DOS side uses it: each call with its registers, data
+// moved through the transfer buffer in conventional memory.
+#pragma once
+
+#include <cstdint>
+
+namespace dos {
+
+// DOS error codes that the side tells apart.
+constexpr std::uint16_t error_file_not_found = 0x02;
+constexpr std::uint16_t error_no_more_files = 0x12;
+constexpr std::uint16_t error_file_exists = 0x50;
+
+// Where things sit in the transfer buffer. A name and the find record never
+// share a call with file data, so file data may use the whole buffer.
+constexpr std::uint32_t transfer_name_offset = 0;
+constexpr std::uint32_t transfer_name_room = 0x200;  // ASCIZ, terminator included
+constexpr std::uint32_t transfer_find_offset = 0x200;
+
+// The find record that 4Eh/4Fh fill in (the disk transfer area).
+constexpr std::uint32_t find_record_size = 43;
+constexpr std::uint32_t find_attribute_at = 0x15;
+constexpr std::uint32_t find_name_at = 0x1E;  // ASCIZ, 13 bytes with the terminator
+constexpr std::uint32_t find_name_room = 13;
+constexpr std::uint8_t attribute_directory = 0x10;
+
+std::uint32_t transfer_size();
+void transfer_write(std::uint32_t offset, const void* bytes, std::uint32_t length);
+void transfer_read(std::uint32_t offset, void* bytes, std::uint32_t length);
+
+struct DosResult {
+    bool ok;               // carry clear and the host took the call
+    std::uint16_t error;   // DOS error code when not ok (0: the host refused)
+};
+
+// Access for open: 0 read, 1 write, 2 both.
+constexpr std::uint8_t access_read = 0;
+constexpr std::uint8_t access_write = 1;
+
+// Names longer than the transfer buffer's name room fail with error 3 (path not found).
+DosResult dos_open(const char* name, std::uint32_t length, std::uint8_t access, std::uint16_t& handle);
+DosResult dos_create(const char* name, std::uint32_t length, std::uint16_t& handle);      // 3Ch
+DosResult dos_create_new(const char* name, std::uint32_t length, std::uint16_t& handle);  // 5Bh
+DosResult dos_close(std::uint16_t handle);
+// 3Fh/40h between the handle and the transfer buffer from offset 0; count at
+// most transfer_size(). done receives the bytes moved.
+DosResult dos_read(std::uint16_t handle, std::uint32_t count, std::uint32_t& done);
+DosResult dos_write(std::uint16_t handle, std::uint32_t count, std::uint32_t& done);
+// 42h: origin 0 start, 1 current, 2 end; position receives DX:AX.
+DosResult dos_seek(std::uint16_t handle, std::uint8_t origin, std::int32_t offset, std::uint32_t& position);
+DosResult dos_device_information(std::uint16_t handle, std::uint16_t& information);  // 4400h
+// Find first/next with the find record (DTA) at transfer_find_offset.
+DosResult dos_find_first(const char* pattern, std::uint32_t length, std::uint16_t attributes);
+DosResult dos_find_next();
+
+// Writes all bytes to a handle, a transfer buffer at a time; stops at an error
+// or when DOS takes nothing. Returns the bytes written.
+std::uint32_t write_to_handle(std::uint16_t handle, const void* bytes, std::uint32_t length);
+
+}  // namespace dos

@@ -1,0 +1,265 @@
+// The stream functions of the DOS build over interrupt 21h: binary only, fully
+// buffered, every byte through the transfer buffer. Reads that are at least a
+// buffer long skip the stream's buffer and go from the transfer buffer straight
+// to the caller, one DOS call per transfer buffer.
+#include "platform/dos/streams.h"
+
+#include "platform/dos/bytes.h"
+#include "platform/dos/dos_calls.h"
+#include "platform/dos/machine.h"
+#include "platform/services.h"
+
+namespace platform {
+
+struct Stream {
+    Stream* next_open;
+    std::uint16_t handle;
+    bool writing;
+    bool failed;          // a read or write failed; a written stream reports it at close
+    bool buffer_settled;  // setvbuf ran or input/output began: the buffer stays
+    bool owns_buffer;
+    char* buffer;         // nullptr: unbuffered
+    std::uint32_t buffer_size;
+    // Reading: buffer[start, end) not yet handed out. Writing: buffer[0, end) pending.
+    std::uint32_t start;
+    std::uint32_t end;
+    // DOS's own file position, 32 bits as DOS keeps it.
+    std::uint32_t position;
+};
+
+}  // namespace platform
+
+namespace dos {
+namespace {
+
+using platform::Stream;
+
+constexpr std::uint32_t default_buffer_size = 16384;
+
+Stream* open_streams = nullptr;
+
+Stream* new_stream(std::uint16_t handle, bool writing)
+{
+    auto* stream = static_cast<Stream*>(allocate_memory(sizeof(Stream)));
+    if (stream == nullptr) {
+        dos_close(handle);
+        return nullptr;
+    }
+    *stream = Stream{};
+    stream->handle = handle;
+    stream->writing = writing;
+    stream->next_open = open_streams;
+    open_streams = stream;
+    return stream;
+}
+
+void forget_stream(Stream* stream)
+{
+    for (Stream** link = &open_streams; *link != nullptr; link = &(*link)->next_open) {
+        if (*link == stream) {
+            *link = stream->next_open;
+            return;
+        }
+    }
+}
+
+// A stream that was given no buffer gets the default one at its first use;
+// without memory for it, it works unbuffered.
+void settle_buffer(Stream* stream)
+{
+    if (stream->buffer_settled) return;
+    stream->buffer_settled = true;
+    stream->buffer = static_cast<char*>(allocate_memory(default_buffer_size));
+    stream->owns_buffer = stream->buffer != nullptr;
+    stream->buffer_size = stream->buffer != nullptr ? default_buffer_size : 0;
+}
+
+// Reads up to length bytes from DOS into target, a transfer buffer per call.
+// Stops early at the end of the file or at an error (which marks the stream).
+std::uint32_t read_direct(Stream* stream, char* target, std::uint32_t length)
+{
+    std::uint32_t got = 0;
+    while (got < length) {
+        std::uint32_t piece = length - got;
+        if (piece > transfer_size()) piece = transfer_size();
+        std::uint32_t done = 0;
+        if (!dos_read(stream->handle, piece, done).ok) {
+            stream->failed = true;
+            break;
+        }
+        transfer_read(0, target + got, done);
+        stream->position += done;
+        got += done;
+        if (done < piece) break;  // the end of the file
+    }
+    return got;
+}
+
+// Writes length bytes from source; false when DOS took fewer (a full disk) or failed.
+bool write_direct(Stream* stream, const char* source, std::uint32_t length)
+{
+    std::uint32_t written = write_to_handle(stream->handle, source, length);
+    stream->position += written;
+    if (written == length) return true;
+    stream->failed = true;
+    return false;
+}
+
+// Pending bytes that cannot be written are dropped: the stream is marked and
+// its close reports the loss.
+bool flush(Stream* stream)
+{
+    if (!stream->writing || stream->end == 0) return true;
+    std::uint32_t pending = stream->end;
+    stream->end = 0;
+    return write_direct(stream, stream->buffer, pending);
+}
+
+bool multiply(std::uint32_t size, std::uint32_t count, std::uint32_t& total)
+{
+    std::uint64_t product = std::uint64_t{size} * count;
+    if (product > 0xFFFFFFFFu) return false;
+    total = static_cast<std::uint32_t>(product);
+    return true;
+}
+
+}  // namespace
+
+void close_all_streams()
+{
+    while (open_streams != nullptr) platform::fclose(open_streams);
+}
+
+}  // namespace dos
+
+namespace platform {
+
+using dos::DosResult;
+
+Stream* fopen(const Text& name, const char* mode)
+{
+    bool binary_mode = mode[0] != 0 && (mode[1] == 0 || (mode[1] == 'b' && mode[2] == 0));
+    if (!binary_mode || (mode[0] != 'r' && mode[0] != 'w')) return nullptr;
+    auto length = static_cast<std::uint32_t>(name.length());
+    std::uint16_t handle = 0;
+    bool writing = mode[0] == 'w';
+    DosResult result = writing ? dos::dos_create(name.data(), length, handle)
+                               : dos::dos_open(name.data(), length, dos::access_read, handle);
+    if (!result.ok) return nullptr;
+    return dos::new_stream(handle, writing);
+}
+
+Stream* create_new_file(const Text& name, bool& name_taken)
+{
+    std::uint16_t handle = 0;
+    DosResult result = dos::dos_create_new(name.data(), static_cast<std::uint32_t>(name.length()), handle);
+    name_taken = !result.ok && result.error == dos::error_file_exists;
+    if (!result.ok) return nullptr;
+    return dos::new_stream(handle, true);
+}
+
+int setvbuf(Stream* stream, char* buffer, int mode, std::uint32_t size)
+{
+    if (stream == nullptr || stream->buffer_settled || mode != full_buffering || size == 0) return -1;
+    bool owns = buffer == nullptr;
+    if (owns) {
+        buffer = static_cast<char*>(dos::allocate_memory(size));
+        if (buffer == nullptr) return -1;
+    }
+    stream->buffer = buffer;
+    stream->buffer_size = size;
+    stream->owns_buffer = owns;
+    stream->buffer_settled = true;
+    return 0;
+}
+
+std::uint32_t fread(void* buffer, std::uint32_t size, std::uint32_t count, Stream* stream)
+{
+    std::uint32_t total = 0;
+    if (stream == nullptr || stream->writing || !dos::multiply(size, count, total) || total == 0) return 0;
+    dos::settle_buffer(stream);
+    auto* target = static_cast<char*>(buffer);
+
+    std::uint32_t got = stream->end - stream->start;
+    if (got > total) got = total;
+    dos::copy_bytes(target, stream->buffer + stream->start, got);
+    stream->start += got;
+
+    std::uint32_t rest = total - got;
+    if (rest >= stream->buffer_size) {
+        got += dos::read_direct(stream, target + got, rest);
+    } else if (rest != 0) {
+        stream->start = 0;
+        stream->end = dos::read_direct(stream, stream->buffer, stream->buffer_size);
+        std::uint32_t taken = stream->end < rest ? stream->end : rest;
+        dos::copy_bytes(target + got, stream->buffer, taken);
+        stream->start = taken;
+        got += taken;
+    }
+    return got / size;
+}
+
+std::uint32_t fwrite(const void* buffer, std::uint32_t size, std::uint32_t count, Stream* stream)
+{
+    std::uint32_t total = 0;
+    if (stream == nullptr || !stream->writing || !dos::multiply(size, count, total) || total == 0) return 0;
+    dos::settle_buffer(stream);
+    const auto* source = static_cast<const char*>(buffer);
+
+    std::uint32_t accepted = 0;
+    while (accepted < total) {
+        std::uint32_t rest = total - accepted;
+        if (stream->end == 0 && rest >= stream->buffer_size) {
+            std::uint32_t before = stream->position;
+            bool complete = dos::write_direct(stream, source + accepted, rest);
+            accepted += stream->position - before;
+            if (!complete) break;
+            continue;
+        }
+        std::uint32_t room = stream->buffer_size - stream->end;
+        std::uint32_t taken = rest < room ? rest : room;
+        dos::copy_bytes(stream->buffer + stream->end, source + accepted, taken);
+        stream->end += taken;
+        accepted += taken;
+        if (stream->end == stream->buffer_size && !dos::flush(stream)) break;
+    }
+    return accepted / size;
+}
+
+int fseek(Stream* stream, std::int32_t offset, int origin)
+{
+    if (stream == nullptr || origin < 0 || origin > 2) return -1;
+    if (!dos::flush(stream)) return -1;
+    if (!stream->writing) {
+        // DOS is already past the bytes still buffered.
+        if (origin == 1) offset = static_cast<std::int32_t>(static_cast<std::uint32_t>(offset) - (stream->end - stream->start));
+        stream->start = 0;
+        stream->end = 0;
+    }
+    std::uint32_t position = 0;
+    if (!dos::dos_seek(stream->handle, static_cast<std::uint8_t>(origin), offset, position).ok) return -1;
+    stream->position = position;
+    return 0;
+}
+
+std::int32_t ftell(Stream* stream)
+{
+    if (stream == nullptr) return -1;
+    // DOS keeps 32 bits: from 2 GiB on the position reads as negative.
+    std::uint32_t position = stream->writing ? stream->position + stream->end
+                                             : stream->position - (stream->end - stream->start);
+    return static_cast<std::int32_t>(position);
+}
+
+int fclose(Stream* stream)
+{
+    if (stream == nullptr) return -1;
+    bool written = dos::flush(stream) && !(stream->writing && stream->failed);
+    bool closed = dos::dos_close(stream->handle).ok;
+    dos::forget_stream(stream);
+    if (stream->owns_buffer) dos::free_memory(stream->buffer);
+    dos::free_memory(stream);
+    return written && closed ? 0 : -1;
+}
+
+}  // namespace platform

@@ -1,0 +1,95 @@
+// The PSP command tail and the environment, built from the host's command
+// line the way DOS hands them to a program.
+#include <cstring>
+
+#include "standin/dos/pc.h"
+
+namespace standin {
+namespace {
+
+constexpr std::size_t longest_tail = 126;
+
+bool is_white_space(char byte)
+{
+    return byte == ' ' || (byte >= 9 && byte <= 13);
+}
+
+bool needs_quotes(const std::string& argument)
+{
+    if (argument.empty()) return true;
+    for (char byte : argument) {
+        if (is_white_space(byte) || byte == '"' || byte == '\'') return true;
+    }
+    return false;
+}
+
+bool is_named(const std::string& entry, const char* name)
+{
+    std::size_t length = std::strlen(name);
+    return entry.size() > length && entry.compare(0, length, name) == 0 && entry[length] == '=';
+}
+
+}  // namespace
+
+// Inside double quotes each quote character is written as backslash and quote,
+// and a backslash before a quote as two backslashes and the quote; backslashes
+// at the very end go behind the closing quote, where they cannot escape it.
+// Patterns and "@" are left as they are: expanding them is the side's work.
+std::string quote_argument(const std::string& argument)
+{
+    if (!needs_quotes(argument)) return argument;
+    std::size_t end = argument.size();
+    while (end > 0 && argument[end - 1] == '\\') --end;
+    std::string quoted = "\"";
+    for (std::size_t i = 0; i < end; ++i) {
+        char byte = argument[i];
+        if (byte == '"' || byte == '\'') quoted += '\\';
+        quoted += byte;
+    }
+    quoted += '"';
+    quoted.append(argument, end, std::string::npos);
+    return quoted;
+}
+
+void set_arguments(const std::string& program, const std::vector<std::string>& arguments)
+{
+    std::string line;
+    for (const std::string& argument : arguments) line += " " + quote_argument(argument);
+    Pc& machine = pc();
+    // Drop a CMDLINE left from before: only a line too long for the tail has one.
+    std::string environment;
+    for (const char* entry = machine.environment.data(); *entry != 0; entry += std::strlen(entry) + 1) {
+        if (!is_named(entry, "CMDLINE")) environment.append(entry).push_back('\0');
+    }
+    if (line.size() <= longest_tail) {
+        machine.command_tail = line;
+    } else {
+        machine.command_tail = line.substr(0, longest_tail);
+        std::string name = program.find_first_of(" \t") == std::string::npos ? program : "\"" + program + "\"";
+        environment.append("CMDLINE=" + name + line).push_back('\0');
+    }
+    environment.push_back('\0');
+    machine.environment = environment;
+}
+
+void set_environment(const std::vector<std::string>& entries)
+{
+    std::string environment;
+    for (const std::string& entry : entries) environment.append(entry).push_back('\0');
+    environment.push_back('\0');
+    pc().environment = environment;
+}
+
+void boot(int argc, char** argv, char** envp)
+{
+    reset(switches_from_environment());
+    std::vector<std::string> entries;
+    for (char** entry = envp; entry != nullptr && *entry != nullptr; ++entry) {
+        if (!is_named(*entry, "CMDLINE")) entries.emplace_back(*entry);
+    }
+    set_environment(entries);
+    std::vector<std::string> arguments(argv + 1, argv + argc);
+    set_arguments(argc > 0 ? argv[0] : "dosdigest", arguments);
+}
+
+}  // namespace standin

@@ -1,0 +1,429 @@
+// Interrupt 21h on the stand-in PC: the file, device, find and end functions
+// that the DOS side calls, with DOS's registers, errors and quirks (32-bit file
+// positions, a write of 0 bytes cuts the file, a full disk writes short).
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include "standin/dos/pc.h"
+
+namespace standin {
+namespace {
+
+constexpr std::uint16_t invalid_function = 0x01;
+constexpr std::uint16_t file_not_found = 0x02;
+constexpr std::uint16_t path_not_found = 0x03;
+constexpr std::uint16_t too_many_open_files = 0x04;
+constexpr std::uint16_t access_denied = 0x05;
+constexpr std::uint16_t invalid_handle = 0x06;
+constexpr std::uint16_t no_more_files = 0x12;
+constexpr std::uint16_t seek_error = 0x19;
+constexpr std::uint16_t read_fault = 0x1E;
+constexpr std::uint16_t file_exists = 0x50;
+
+// Device information words (IOCTL 4400h).
+constexpr std::uint16_t console_device = 0x80D3;  // character device, console in and out
+constexpr std::uint16_t null_device = 0x8084;     // character device, the NUL device
+constexpr std::uint16_t disk_file_on_c = 0x0002;  // a file, drive C
+
+constexpr std::uint8_t attribute_directory = 0x10;
+constexpr std::uint8_t attribute_archive = 0x20;
+
+std::uint8_t high_byte(std::uint32_t value) { return static_cast<std::uint8_t>((value >> 8) & 0xFF); }
+std::uint8_t low_byte(std::uint32_t value) { return static_cast<std::uint8_t>(value & 0xFF); }
+std::uint16_t word(std::uint32_t value) { return static_cast<std::uint16_t>(value & 0xFFFF); }
+
+void succeed(dos::RealModeRegisters& registers)
+{
+    registers.flags = static_cast<std::uint16_t>(registers.flags & ~dos::carry_flag);
+}
+
+void set_ax(dos::RealModeRegisters& registers, std::uint16_t value)
+{
+    registers.eax = (registers.eax & 0xFFFF0000u) | value;
+}
+
+void fail(dos::RealModeRegisters& registers, std::uint16_t error)
+{
+    set_ax(registers, error);
+    registers.flags = static_cast<std::uint16_t>(registers.flags | dos::carry_flag);
+}
+
+std::uint16_t error_of(int host_error)
+{
+    switch (host_error) {
+    case ENOENT: return file_not_found;
+    case ENOTDIR: return path_not_found;
+    case EMFILE:
+    case ENFILE: return too_many_open_files;
+    case EEXIST: return file_exists;
+    default: return access_denied;
+    }
+}
+
+// DS:DX as a linear address, checked against conventional memory.
+std::uint32_t buffer_at(const dos::RealModeRegisters& registers, std::uint32_t length)
+{
+    std::uint32_t linear = std::uint32_t{registers.ds} * 16 + word(registers.edx);
+    if (linear + length > conventional_memory_size) {
+        std::fprintf(stderr, "standin: DOS buffer %04X:%04X past conventional memory\n", registers.ds,
+                     word(registers.edx));
+        std::abort();
+    }
+    return linear;
+}
+
+std::string name_at(const dos::RealModeRegisters& registers)
+{
+    std::uint32_t linear = buffer_at(registers, 0);
+    std::string name;
+    while (linear < conventional_memory_size && pc().memory[linear] != 0 && name.size() < 260) {
+        name.push_back(static_cast<char>(pc().memory[linear++]));
+    }
+    return name;
+}
+
+OpenFile* file_of(const dos::RealModeRegisters& registers)
+{
+    std::uint32_t handle = word(registers.ebx);
+    if (handle >= dos_handles || !pc().files[handle].used) return nullptr;
+    return &pc().files[handle];
+}
+
+int free_handle()
+{
+    // DOS gives 3 and 4 to AUX and PRN.
+    for (int handle = 5; handle < dos_handles; ++handle) {
+        if (!pc().files[handle].used) return handle;
+    }
+    return -1;
+}
+
+bool is_directory(const std::string& path)
+{
+    struct stat status {};
+    return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+void take_handle(dos::RealModeRegisters& registers, int handle, int fd, bool writing)
+{
+    pc().files[handle] = OpenFile{true, fd, false, writing, 0};
+    set_ax(registers, static_cast<std::uint16_t>(handle));
+    succeed(registers);
+}
+
+// 3Ch (create or cut), 3Dh (open) and 5Bh (create new).
+void open_file(dos::RealModeRegisters& registers, std::uint8_t function)
+{
+    std::string dos_name = name_at(registers);
+    std::string path;
+    bool found = false;
+    if (!resolve_name(dos_name, path, found)) return fail(registers, path_not_found);
+    if (function == 0x5B && !pc().switches.race_name.empty()) {
+        std::string racer = pc().switches.race_name;
+        bool same = racer.size() == dos_name.size() &&
+                    std::equal(racer.begin(), racer.end(), dos_name.begin(), [](char a, char b) {
+                        return std::toupper(static_cast<unsigned char>(a)) == std::toupper(static_cast<unsigned char>(b));
+                    });
+        if (same) {
+            // Another program makes the file between the test and the create.
+            pc().switches.race_name.clear();
+            int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+            if (fd >= 0) ::close(fd);
+            found = true;
+        }
+    }
+    if (found && is_directory(path)) return fail(registers, access_denied);
+    if (function == 0x3D && !found) return fail(registers, file_not_found);
+    if (function == 0x5B && found) return fail(registers, file_exists);
+    int handle = free_handle();
+    if (handle < 0) return fail(registers, too_many_open_files);
+
+    int flags = O_RDWR | O_CREAT | O_TRUNC;
+    bool writing = true;
+    if (function == 0x5B) flags = O_RDWR | O_CREAT | O_EXCL;
+    if (function == 0x3D) {
+        std::uint8_t access = low_byte(registers.eax) & 7;
+        if (access > 2) return fail(registers, invalid_function);
+        flags = access == 0 ? O_RDONLY : (access == 1 ? O_WRONLY : O_RDWR);
+        writing = access != 0;
+    }
+    int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0644);
+    if (fd < 0) return fail(registers, error_of(errno));
+    take_handle(registers, handle, fd, writing);
+}
+
+void close_file(dos::RealModeRegisters& registers)
+{
+    OpenFile* file = file_of(registers);
+    if (file == nullptr) return fail(registers, invalid_handle);
+    bool refused = file->writing && !file->standard && pc().switches.close_fails;
+    if (!file->standard) ::close(file->fd);
+    *file = OpenFile{};
+    if (refused) return fail(registers, invalid_handle);
+    succeed(registers);
+}
+
+bool is_regular(int fd)
+{
+    struct stat status {};
+    return fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+}
+
+void read_file(dos::RealModeRegisters& registers)
+{
+    OpenFile* file = file_of(registers);
+    if (file == nullptr) return fail(registers, invalid_handle);
+    std::uint32_t count = word(registers.ecx);
+    std::uint32_t linear = buffer_at(registers, count);
+    std::int64_t error_at = pc().switches.read_error_at;
+    if (!file->standard && error_at >= 0 && static_cast<std::uint64_t>(error_at) >= file->offset &&
+        static_cast<std::uint64_t>(error_at) < file->offset + count) {
+        return fail(registers, read_fault);
+    }
+    std::uint8_t* target = &pc().memory[linear];
+    ssize_t got = file->standard ? ::read(file->fd, target, count)
+                                 : ::pread(file->fd, target, count, static_cast<off_t>(file->offset));
+    if (got < 0) return fail(registers, access_denied);
+    file->offset += static_cast<std::uint64_t>(got);
+    set_ax(registers, static_cast<std::uint16_t>(got));
+    succeed(registers);
+}
+
+void write_file(dos::RealModeRegisters& registers)
+{
+    OpenFile* file = file_of(registers);
+    if (file == nullptr) return fail(registers, invalid_handle);
+    std::uint32_t count = word(registers.ecx);
+    std::uint32_t linear = buffer_at(registers, count);
+    if (count == 0) {
+        // DOS cuts the file at the current position.
+        if (!file->standard && ftruncate(file->fd, static_cast<off_t>(file->offset)) != 0) {
+            return fail(registers, access_denied);
+        }
+        set_ax(registers, 0);
+        return succeed(registers);
+    }
+    int fd = file->standard && file->fd == 1 ? pc().output_fd : file->fd;
+    std::uint32_t allowed = count;
+    std::int64_t& disk_free = pc().switches.disk_free;
+    bool on_disk = !file->standard && is_regular(fd);
+    if (on_disk && disk_free >= 0 && disk_free < count) allowed = static_cast<std::uint32_t>(disk_free);
+    const std::uint8_t* source = &pc().memory[linear];
+    std::uint32_t written = 0;
+    while (written < allowed) {
+        ssize_t done = file->standard ? ::write(fd, source + written, allowed - written)
+                                      : ::pwrite(fd, source + written, allowed - written,
+                                                 static_cast<off_t>(file->offset + written));
+        if (done < 0 && errno == EINTR) continue;
+        if (done <= 0) break;
+        written += static_cast<std::uint32_t>(done);
+    }
+    if (written == 0 && allowed != 0) return fail(registers, access_denied);
+    if (on_disk && disk_free >= 0) disk_free -= written;
+    file->offset += written;
+    set_ax(registers, static_cast<std::uint16_t>(written));
+    succeed(registers);
+}
+
+void seek_file(dos::RealModeRegisters& registers)
+{
+    OpenFile* file = file_of(registers);
+    if (file == nullptr) return fail(registers, invalid_handle);
+    std::uint32_t bits = (word(registers.ecx) << 16) | word(registers.edx);
+    auto distance = static_cast<std::int32_t>(bits);
+    std::int64_t target = 0;
+    switch (low_byte(registers.eax)) {
+    case 0: target = bits; break;  // from the start the offset is unsigned
+    case 1: target = static_cast<std::int64_t>(file->offset) + distance; break;
+    case 2: {
+        struct stat status {};
+        if (fstat(file->fd, &status) != 0) return fail(registers, seek_error);
+        target = status.st_size + distance;
+        break;
+    }
+    default: return fail(registers, invalid_function);
+    }
+    if (target < 0) return fail(registers, seek_error);
+    file->offset = static_cast<std::uint64_t>(target);
+    // DOS keeps 32 bits of position.
+    auto position = static_cast<std::uint32_t>(file->offset);
+    set_ax(registers, word(position));
+    registers.edx = (registers.edx & 0xFFFF0000u) | (position >> 16);
+    succeed(registers);
+}
+
+void device_information(dos::RealModeRegisters& registers)
+{
+    if (low_byte(registers.eax) != 0) return fail(registers, invalid_function);
+    OpenFile* file = file_of(registers);
+    if (file == nullptr) return fail(registers, invalid_handle);
+    std::uint16_t information = disk_file_on_c;
+    if (file->standard && file->fd == 1) {
+        if (pc().switches.device_info >= 0) {
+            information = static_cast<std::uint16_t>(pc().switches.device_info);
+        } else if (pc().output == OutputKind::console) {
+            information = console_device;
+        } else if (pc().output == OutputKind::null_device) {
+            information = null_device;
+        }
+    } else if (file->standard) {
+        information = isatty(file->fd) ? console_device : disk_file_on_c;
+    }
+    registers.edx = (registers.edx & 0xFFFF0000u) | information;
+    set_ax(registers, information);
+    succeed(registers);
+}
+
+char fold(char byte)
+{
+    return byte >= 'a' && byte <= 'z' ? static_cast<char>(byte - 32) : byte;
+}
+
+bool glob(const char* pattern, const char* name)
+{
+    if (*pattern == 0) return *name == 0;
+    if (*pattern == '*') return glob(pattern + 1, name) || (*name != 0 && glob(pattern, name + 1));
+    if (*name == 0) return false;
+    return (*pattern == '?' || fold(*pattern) == fold(*name)) && glob(pattern + 1, name + 1);
+}
+
+// DOS matching in brief: "*.*" takes every name, a pattern "X.*" also takes a
+// name without extension.
+bool dos_matches(const std::string& pattern, const std::string& name)
+{
+    if (pattern == "*.*" || pattern == "*") return true;
+    if (glob(pattern.c_str(), name.c_str())) return true;
+    if (pattern.size() >= 2 && pattern.compare(pattern.size() - 2, 2, ".*") == 0 && name.find('.') == std::string::npos) {
+        return glob(pattern.substr(0, pattern.size() - 2).c_str(), name.c_str());
+    }
+    return false;
+}
+
+std::uint16_t dos_time(const std::tm& local)
+{
+    return static_cast<std::uint16_t>((local.tm_hour << 11) | (local.tm_min << 5) | (local.tm_sec / 2));
+}
+
+std::uint16_t dos_date(const std::tm& local)
+{
+    int year = local.tm_year + 1900 - 1980;
+    if (year < 0) year = 0;
+    return static_cast<std::uint16_t>((year << 9) | ((local.tm_mon + 1) << 5) | local.tm_mday);
+}
+
+// Fills the find record with the search's next name; false when none is left.
+bool next_found(std::uint32_t id)
+{
+    auto search = pc().searches.find(id);
+    if (search == pc().searches.end()) return false;
+    Search& found = search->second;
+    if (found.next >= found.names.size()) {
+        pc().searches.erase(search);
+        return false;
+    }
+    std::size_t at = found.next++;
+    std::uint32_t area = pc().disk_transfer_area;
+    std::uint8_t* record = &pc().memory[area];  // checked when the area was set
+    std::memset(record, 0, 43);
+    std::memcpy(record, &id, 4);  // the reserved part holds the search
+    record[0x15] = found.attributes[at];
+    std::tm local{};
+    auto modified = static_cast<std::time_t>(found.modified[at]);
+    localtime_r(&modified, &local);
+    std::uint16_t time = dos_time(local);
+    std::uint16_t date = dos_date(local);
+    std::memcpy(record + 0x16, &time, 2);
+    std::memcpy(record + 0x18, &date, 2);
+    auto size = static_cast<std::uint32_t>(found.sizes[at]);
+    std::memcpy(record + 0x1A, &size, 4);
+    std::memcpy(record + 0x1E, found.names[at].c_str(), found.names[at].size() + 1);
+    return true;
+}
+
+void find_first(dos::RealModeRegisters& registers)
+{
+    std::string pattern = name_at(registers);
+    std::replace(pattern.begin(), pattern.end(), '\\', '/');
+    std::size_t slash = pattern.rfind('/');
+    std::string directory_name = slash == std::string::npos ? "" : pattern.substr(0, slash + 1);
+    std::string last = slash == std::string::npos ? pattern : pattern.substr(slash + 1);
+    std::string directory = ".";
+    if (!directory_name.empty()) {
+        bool found = false;
+        if (!resolve_name(directory_name, directory, found) || !found || !is_directory(directory)) {
+            return fail(registers, path_not_found);
+        }
+    } else if (pattern.size() >= 2 && pattern[1] == ':') {
+        last = pattern.substr(2);
+    }
+    DIR* listing = opendir(directory.c_str());
+    if (listing == nullptr) return fail(registers, path_not_found);
+    std::vector<std::string> names;
+    while (dirent* entry = readdir(listing)) names.emplace_back(entry->d_name);
+    closedir(listing);
+    std::sort(names.begin(), names.end());
+
+    bool with_directories = (word(registers.ecx) & attribute_directory) != 0;
+    Search search;
+    for (const std::string& name : names) {
+        // Without long names DOS sees 8.3 names only: longer ones stay hidden.
+        if (name.size() > 12 || !dos_matches(last, name)) continue;
+        struct stat status {};
+        if (stat((directory + "/" + name).c_str(), &status) != 0) continue;
+        bool directory_entry = S_ISDIR(status.st_mode);
+        if (directory_entry && !with_directories) continue;
+        search.names.push_back(name);
+        search.attributes.push_back(directory_entry ? attribute_directory : attribute_archive);
+        search.sizes.push_back(static_cast<std::uint64_t>(status.st_size));
+        search.modified.push_back(static_cast<std::int64_t>(status.st_mtime));
+    }
+    std::uint32_t id = pc().next_search++;
+    pc().searches[id] = search;
+    if (!next_found(id)) return fail(registers, no_more_files);
+    succeed(registers);
+}
+
+void find_next(dos::RealModeRegisters& registers)
+{
+    std::uint32_t id = 0;
+    std::memcpy(&id, &pc().memory.at(pc().disk_transfer_area), 4);
+    if (!next_found(id)) return fail(registers, no_more_files);
+    succeed(registers);
+}
+
+}  // namespace
+
+void dos_service(dos::RealModeRegisters& registers)
+{
+    std::uint8_t function = high_byte(registers.eax);
+    switch (function) {
+    case 0x1A:
+        pc().disk_transfer_area = buffer_at(registers, 43);
+        return succeed(registers);
+    case 0x3C:
+    case 0x3D:
+    case 0x5B: return open_file(registers, function);
+    case 0x3E: return close_file(registers);
+    case 0x3F: return read_file(registers);
+    case 0x40: return write_file(registers);
+    case 0x42: return seek_file(registers);
+    case 0x44: return device_information(registers);
+    case 0x4C: dos::terminate(low_byte(registers.eax));
+    case 0x4E: return find_first(registers);
+    case 0x4F: return find_next(registers);
+    default:
+        std::fprintf(stderr, "standin: interrupt 21h function %02Xh is not modelled\n", function);
+        return fail(registers, invalid_function);
+    }
+}
+
+}  // namespace standin

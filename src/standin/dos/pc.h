@@ -1,0 +1,126 @@
+// The stand-in PC: what dosdigest's DOS side expects of DPMI, DOS and the BIOS,
+// modelled on Linux. One machine per process (pc()); tests start a fresh one
+// with reset() and look into its memory, screen and files.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/dos/machine.h"
+#include "standin/dos/switches.h"
+
+namespace standin {
+
+constexpr std::uint32_t conventional_memory_size = 0x110000;  // 1 MiB and the HMA
+constexpr std::uint16_t transfer_buffer_segment = 0x1000;
+constexpr std::uint32_t transfer_buffer_linear = 0x10000;
+constexpr std::uint32_t transfer_buffer_size = 16384;
+constexpr std::uint32_t colour_text_memory = 0xB8000;
+constexpr std::uint32_t monochrome_text_memory = 0xB0000;
+constexpr std::uint32_t bios_tick_count = 0x46C;
+constexpr std::uint32_t ticks_per_day = 0x1800B0;  // where the BIOS starts again at 0
+constexpr int dos_handles = 20;                  // DOS's FILES=20
+
+// What handle 1 is on the host.
+enum class OutputKind { console, file, null_device };
+
+struct Descriptor {
+    bool used = false;
+    bool program_owned = false;  // allocated by the program (so it must free it)
+    std::uint32_t base = 0;
+    std::uint32_t limit = 0;
+};
+
+struct OpenFile {
+    bool used = false;
+    int fd = -1;
+    bool standard = false;  // handles 0 to 2: the host's own streams, never closed
+    bool writing = false;   // opened or created for writing
+    std::uint64_t offset = 0;  // 64 bits: DOS shows the low 32, reads go on past 4 GiB
+};
+
+struct Search {
+    std::vector<std::string> names;
+    std::vector<std::uint8_t> attributes;
+    std::vector<std::uint64_t> sizes;
+    std::vector<std::int64_t> modified;  // host time of last change
+    std::size_t next = 0;
+};
+
+// A character cell of a graphics mode, where int 10h 09h draws.
+struct Cell {
+    std::uint8_t character = ' ';
+    std::uint8_t attribute = 0x07;
+};
+
+struct Pc {
+    Switches switches;
+    std::vector<std::uint8_t> memory;  // conventional memory, linear 0 up
+    dos::StartupInfo startup{};
+    std::vector<Descriptor> descriptors;  // selector = index * 8 + 7 (LDT, ring 3)
+    std::string command_tail;             // up to 126 bytes
+    std::string environment;              // "NAME=value\0"..., then "\0"
+    OpenFile files[dos_handles];
+    std::uint32_t disk_transfer_area = 0;  // linear
+    std::map<std::uint32_t, Search> searches;
+    std::uint32_t next_search = 1;
+    std::int64_t heap_in_use = 0;
+    OutputKind output = OutputKind::file;
+    int output_fd = 1;  // where handle 1 goes
+    std::vector<Cell> graphics_cells;
+    bool render_on_terminal = false;
+    bool print_screen_at_end = false;
+};
+
+Pc& pc();
+
+// A fresh machine: memory cleared, BIOS data area set up (video mode 3 unless
+// the switches force another), handles 0 to 2 on the host's streams, no
+// command line, empty environment.
+void reset(const Switches& switches = {});
+// The machine for a run of dosdigest: switches from the environment, the
+// command line and environment from the host's.
+void boot(int argc, char** argv, char** envp);
+
+// The command line as DOS would pass it: the arguments joined, each quoted
+// where the side's splitting needs it; over 126 characters the whole line
+// (program name first) goes through CMDLINE.
+void set_arguments(const std::string& program, const std::vector<std::string>& arguments);
+std::string quote_argument(const std::string& argument);
+void set_environment(const std::vector<std::string>& entries);  // "NAME=value" each
+
+// Video mode: the BIOS data area's fields for it, a blank screen, the cursor home.
+void set_video_mode(std::uint8_t mode);
+int screen_columns();
+int screen_rows();
+bool is_text_mode();
+// The cell at (row, column) of the active mode: text memory or the graphics cells.
+Cell screen_cell(int row, int column);
+std::string screen_row_text(int row);  // its characters, trailing blanks removed
+int cursor_row();
+int cursor_column();
+
+// The BIOS tick count as the timer interrupt keeps it.
+std::uint32_t ticks_at(double seconds_since_midnight);
+void freeze_ticks(std::uint32_t ticks, std::uint32_t step = 0);
+
+std::uint8_t peek(std::uint32_t linear);
+void poke(std::uint32_t linear, std::uint8_t value);
+std::uint16_t peek_word(std::uint32_t linear);
+void poke_word(std::uint32_t linear, std::uint16_t value);
+
+// Interrupt services (dos_services.cpp, video_services.cpp).
+void dos_service(dos::RealModeRegisters& registers);
+void video_service(dos::RealModeRegisters& registers);
+// Host path for a DOS name: "\" and "/" separate, letters match without regard
+// to case. exists tells whether the last component was found.
+bool resolve_name(const std::string& dos_name, std::string& host_path, bool& exists);
+
+// The host terminal's view of the screen (terminal.cpp).
+void terminal_refresh();
+void terminal_scrolled(int rows);
+void terminal_finish();
+
+}  // namespace standin

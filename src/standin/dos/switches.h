@@ -1,0 +1,44 @@
+// The stand-in PC's switches for tests: every fault it can stage and the
+// screen it can force, in one place. Tests set them directly (reset(switches));
+// an end-to-end run sets them through the environment:
+//
+//   DOSDIGEST_FAULT_NO_SELECTOR=1     DPMI 0000h finds no free descriptor
+//   DOSDIGEST_FAULT_SEGMENT_LIMIT=1   DPMI 0008h refuses the limit
+//   DOSDIGEST_FAULT_MEMORY_LIMIT=n    allocate_memory gives at most n bytes in all (0: none)
+//   DOSDIGEST_FAULT_READ_ERROR_AT=n   a file read that would cover offset n fails (error 1Eh)
+//   DOSDIGEST_FAULT_DISK_FREE=n       files take n more bytes; then writes come back short
+//   DOSDIGEST_FAULT_CLOSE=1           closing a file opened for writing reports failure
+//   DOSDIGEST_FAULT_RACE=NAME         a file NAME appears just before its create-new (once)
+//   DOSDIGEST_SCREEN_MODE=m           handle 1 is the console whatever it is, in video
+//                                     mode m (3 colour text, 7 monochrome, 0x12 graphics);
+//                                     off a terminal the screen is printed at the end
+//   DOSDIGEST_DEVICE_INFO=w           IOCTL 4400h reports w for handle 1
+//   DOSDIGEST_TICKS=n or n+s          the BIOS tick count starts at n and steps by s
+//                                     at each reading (s 0 when left out)
+//
+// Numbers are decimal or 0x hexadecimal.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace standin {
+
+struct Switches {
+    bool no_free_descriptor = false;
+    bool segment_limit_fails = false;
+    std::int64_t memory_limit = -1;   // -1: as much as the host has
+    std::int64_t read_error_at = -1;  // -1: reads never fail
+    std::int64_t disk_free = -1;      // -1: the disk never fills
+    bool close_fails = false;
+    std::string race_name;            // empty: no race
+    int screen_mode = -1;             // -1: handle 1 is what the host's stdout is
+    int device_info = -1;             // -1: from handle 1's kind
+    std::int64_t ticks = -1;          // -1: the host's local time of day
+    std::uint32_t tick_step = 0;
+};
+
+// The switches an end-to-end run sets through the environment.
+Switches switches_from_environment();
+
+}  // namespace standin
