@@ -1,0 +1,70 @@
+// The tick clock of windigest: seconds from the performance counter (or, when
+// the system has none, from the millisecond tick count) scaled to ticks of
+// 1/18.2 second.
+#include <cmath>
+
+#include "platform/services.h"
+#include "platform/win32/win32_api.h"
+#include "platform/win32/win32_side.h"
+
+namespace {
+
+enum class ClockSource { not_chosen, tick_count, performance_counter };
+
+ClockSource clock_source = ClockSource::not_chosen;
+double seconds_per_count = 0.0;
+
+// Double constants, as the scaling has always used them; the arithmetic itself
+// runs in extended precision.
+constexpr double ticks_per_second = 18.2;
+constexpr double half_tick = 0.5;
+constexpr double seconds_per_millisecond = 0.001;
+
+}  // namespace
+
+namespace win32 {
+
+platform::TickCount ticks_from_seconds(long double seconds)
+{
+    long double ticks = seconds * static_cast<long double>(ticks_per_second) + static_cast<long double>(half_tick);
+    // The rounding mode in force (to nearest, ties to even), never truncation.
+    return static_cast<platform::TickCount>(std::llrint(ticks));
+}
+
+long double read_seconds()
+{
+    if (clock_source == ClockSource::not_chosen) {
+        LARGE_INTEGER frequency;
+        if (QueryPerformanceFrequency(&frequency) != 0 && frequency.QuadPart != 0) {
+            seconds_per_count = 1.0 / static_cast<double>(frequency.QuadPart);
+            clock_source = ClockSource::performance_counter;
+        } else {
+            clock_source = ClockSource::tick_count;
+        }
+    }
+    if (clock_source == ClockSource::performance_counter) {
+        LARGE_INTEGER count;
+        QueryPerformanceCounter(&count);  // its result flag tells nothing more
+        return static_cast<long double>(count.QuadPart) * static_cast<long double>(seconds_per_count);
+    }
+    return static_cast<long double>(GetTickCount()) * static_cast<long double>(seconds_per_millisecond);
+}
+
+void forget_clock_source()
+{
+    clock_source = ClockSource::not_chosen;
+    seconds_per_count = 0.0;
+}
+
+}  // namespace win32
+
+namespace platform {
+
+void prepare_tick_clock() {}
+
+void read_ticks(TickCount& out)
+{
+    out = win32::ticks_from_seconds(win32::read_seconds());
+}
+
+}  // namespace platform

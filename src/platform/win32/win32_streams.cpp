@@ -1,0 +1,78 @@
+// The stream functions of windigest over msvcrt's, the exclusive create of a
+// result file, and the end of the process.
+#include "platform/services.h"
+#include "platform/win32/win32_api.h"
+
+namespace platform {
+
+// Stream is never defined: a Stream* is msvcrt's FILE* under another name, and
+// only ever turned back into one.
+namespace {
+
+crt::FILE* file_of(Stream* stream)
+{
+    return reinterpret_cast<crt::FILE*>(stream);
+}
+
+Stream* stream_of(crt::FILE* file)
+{
+    return reinterpret_cast<Stream*>(file);
+}
+
+}  // namespace
+
+Stream* fopen(const Text& name, const char* mode)
+{
+    return stream_of(crt::fopen(name.data(), mode));
+}
+
+int fseek(Stream* stream, std::int32_t offset, int origin)
+{
+    return crt::fseek(file_of(stream), offset, origin == seek_end ? crt::seek_end : crt::seek_set);
+}
+
+std::int32_t ftell(Stream* stream)
+{
+    return static_cast<std::int32_t>(crt::ftell(file_of(stream)));
+}
+
+std::uint32_t fread(void* buffer, std::uint32_t size, std::uint32_t count, Stream* stream)
+{
+    return static_cast<std::uint32_t>(crt::fread(buffer, size, count, file_of(stream)));
+}
+
+std::uint32_t fwrite(const void* buffer, std::uint32_t size, std::uint32_t count, Stream* stream)
+{
+    return static_cast<std::uint32_t>(crt::fwrite(buffer, size, count, file_of(stream)));
+}
+
+int setvbuf(Stream* stream, char* buffer, int mode, std::uint32_t size)
+{
+    int crt_mode = mode == full_buffering ? crt::io_full_buffering : crt::io_no_buffering;
+    return crt::setvbuf(file_of(stream), buffer, crt_mode, size);
+}
+
+int fclose(Stream* stream)
+{
+    return crt::fclose(file_of(stream));
+}
+
+Stream* create_new_file(const Text& name, bool& name_taken)
+{
+    name_taken = false;
+    int fd = crt::_open(name.data(), _O_CREAT | _O_EXCL | _O_BINARY | _O_WRONLY, _S_IREAD | _S_IWRITE);
+    if (fd < 0) {
+        name_taken = errno == EEXIST;
+        return nullptr;
+    }
+    crt::FILE* file = crt::_fdopen(fd, "wb");
+    if (file == nullptr) crt::_close(fd);
+    return stream_of(file);
+}
+
+void exit_process(int status)
+{
+    crt::exit(status);
+}
+
+}  // namespace platform

@@ -1,0 +1,123 @@
+// Case-blind name lookup over POSIX directories, for the msvcrt stand-in.
+#include "standin/win32/file_names.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+
+namespace standin {
+namespace {
+
+char fold(char c)
+{
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+std::string folded(const std::string& name)
+{
+    std::string result = name;
+    for (char& c : result) c = fold(c);
+    return result;
+}
+
+bool exists(const std::string& path)
+{
+    struct stat info;
+    return ::lstat(path.c_str(), &info) == 0;
+}
+
+std::vector<std::string> directory_entries(const std::string& dir)
+{
+    std::vector<std::string> names;
+    DIR* stream = ::opendir(dir.empty() ? "." : dir.c_str());
+    if (stream == nullptr) return names;
+    while (dirent* entry = ::readdir(stream)) {
+        std::string name = entry->d_name;
+        if (name != "." && name != "..") names.push_back(name);
+    }
+    ::closedir(stream);
+    std::sort(names.begin(), names.end());  // the same spelling wins every time
+    return names;
+}
+
+// The entry of dir that is part under some case, or part itself.
+std::string spelled_entry(const std::string& dir, const std::string& part)
+{
+    if (part == "." || part == ".." || exists(dir + part)) return part;
+    for (const std::string& name : directory_entries(dir)) {
+        if (same_name(name, part)) return name;
+    }
+    return part;
+}
+
+bool match_from(const std::string& name, std::size_t n, const std::string& pattern, std::size_t p)
+{
+    while (p < pattern.size()) {
+        char c = pattern[p];
+        if (c == '*') {
+            if (p + 1 == pattern.size()) return true;
+            for (std::size_t k = n; k <= name.size(); ++k) {
+                if (match_from(name, k, pattern, p + 1)) return true;
+            }
+            return false;
+        }
+        // A trailing ".*" also matches a name with no extension, as "*.*" does.
+        if (c == '.' && p + 2 == pattern.size() && pattern[p + 1] == '*' && n == name.size()) return true;
+        if (n == name.size()) return false;
+        if (c != '?' && fold(c) != fold(name[n])) return false;
+        ++n;
+        ++p;
+    }
+    return n == name.size();
+}
+
+}  // namespace
+
+bool same_name(const std::string& a, const std::string& b)
+{
+    return a.size() == b.size() && folded(a) == folded(b);
+}
+
+std::string host_path(const std::string& windows_name)
+{
+    std::string name = windows_name;
+    std::replace(name.begin(), name.end(), '\\', '/');
+    std::string path;
+    std::size_t start = 0;
+    if (!name.empty() && name[0] == '/') {
+        path.push_back('/');
+        start = 1;
+    }
+    while (start <= name.size()) {
+        std::size_t end = name.find('/', start);
+        if (end == std::string::npos) end = name.size();
+        std::string part = name.substr(start, end - start);
+        if (!part.empty()) {
+            path += spelled_entry(path, part);
+            if (end < name.size()) path += '/';
+        }
+        start = end + 1;
+    }
+    return path;
+}
+
+std::vector<std::string> matching_names(const std::string& dir, const std::string& pattern)
+{
+    std::string host_dir = dir.empty() ? std::string() : host_path(dir);
+    if (!host_dir.empty() && host_dir.back() != '/') host_dir += '/';
+    std::vector<std::string> names;
+    for (const std::string& name : directory_entries(host_dir)) {
+        if (matches_pattern(name, pattern)) names.push_back(name);
+    }
+    std::stable_sort(names.begin(), names.end(),
+                     [](const std::string& a, const std::string& b) { return folded(a) < folded(b); });
+    return names;
+}
+
+bool matches_pattern(const std::string& name, const std::string& pattern)
+{
+    return match_from(name, 0, pattern, 0);
+}
+
+}  // namespace standin

@@ -1,0 +1,70 @@
+// Every switch of the kernel32/msvcrt stand-in in one place: the faults that
+// tests inject, the scripted clock and where standard output goes.
+// Tests set the fields directly; end-to-end runs set them from the environment,
+// which is read once, at the first use of any switch:
+//
+//   WINDIGEST_FAULT_READ_AT=<offset>  a read error at that offset of any file read:
+//                                     fread delivers the bytes before it, then 0
+//   WINDIGEST_FAULT_WRITE_LIMIT=<n>   each file stream takes at most n bytes from
+//                                     fwrite, in all (a short write beyond them)
+//   WINDIGEST_FAULT_CLOSE=1           fclose loses the buffered bytes and fails
+//   WINDIGEST_FAULT_DISK_FULL=1       every write to a file fails (no space)
+//   WINDIGEST_FAULT_RACE=<n>          the next n exclusive creates (_open with
+//                                     _O_CREAT | _O_EXCL) find that a file of the
+//                                     name has just appeared, holding race_text
+//   WINDIGEST_FAULT_OUTPUT_FAILS_AFTER=<n>   WriteFile on standard output fails
+//                                     once n bytes have gone out
+//   WINDIGEST_FAULT_OUTPUT_STALLS_AFTER=<n>  ... reports success with 0 bytes
+//   WINDIGEST_OUTPUT_CALL_LIMIT=<n>   one WriteFile on standard output takes at most n
+//   WINDIGEST_CLOCK_NO_PERFORMANCE_COUNTER=1  QueryPerformanceFrequency fails
+//   WINDIGEST_CLOCK_FREQUENCY=<n>     counts per second of the performance counter
+//   WINDIGEST_CLOCK_COUNTS=<a>,<b>,.. the readings of the clock in order (the
+//                                     counter, or GetTickCount's milliseconds); the
+//                                     last one repeats once the list is used up
+//   WINDIGEST_CLOCK_STEP=<n>          readings 0, n, 2n, ... (when no list is given)
+//   WINDIGEST_NO_CONSOLE=1            no console even when standard output is a terminal
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace standin {
+
+// What a file that appears in a race holds.
+inline constexpr char race_text[] = "made by another program\r\n";
+
+struct Switches {
+    // Files.
+    std::int64_t read_error_at = -1;   // -1: reads never fail
+    std::int64_t file_write_limit = -1;  // -1: no limit
+    bool close_fails = false;
+    bool disk_full = false;
+    unsigned races = 0;
+
+    // Standard output (WriteFile).
+    std::int64_t output_fails_after = -1;
+    std::int64_t output_stalls_after = -1;
+    std::int64_t output_call_limit = -1;
+    std::string* output_capture = nullptr;  // set: standard output goes here, not to fd 1
+    std::int64_t output_bytes = 0;           // bytes WriteFile has taken so far
+
+    // Console: made from the terminal when standard output is one.
+    bool console_from_terminal = true;
+
+    // Clock.
+    bool no_performance_counter = false;
+    std::int64_t clock_frequency = 10'000'000;
+    std::vector<std::int64_t> clock_counts;  // empty: the real clock (or the step)
+    std::size_t next_clock_count = 0;
+    std::int64_t clock_step = 0;  // 0: the real clock
+    std::int64_t clock_readings = 0;
+};
+
+Switches& switches();
+
+// Back to no faults, the real clock and standard output on fd 1 (tests call it
+// between cases; the environment is not read again).
+void reset_switches();
+
+}  // namespace standin

@@ -1,0 +1,139 @@
+// The tick clock of the Win32 side: the seconds-to-ticks conversion, and the
+// choice between the performance counter and the millisecond tick count.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <ostream>
+
+#include "platform/services.h"
+#include "platform/win32/win32_side.h"
+#include "standin/win32/switches.h"
+
+namespace {
+
+// A number of seconds whose product with the double 18.2 is exactly whole in
+// extended precision, so that + 0.5 lands on a tie.
+long double seconds_for_whole_ticks(long double ticks)
+{
+    const long double rate = static_cast<long double>(18.2);
+    long double seconds = ticks / rate;
+    for (int step = 0; step < 64 && seconds * rate != ticks; ++step) {
+        seconds = seconds * rate < ticks ? std::nextafter(seconds, 1e30L) : std::nextafter(seconds, 0.0L);
+    }
+    return seconds;
+}
+
+struct ConversionCase {
+    long double seconds;
+    platform::TickCount ticks;
+};
+
+void PrintTo(const ConversionCase& c, std::ostream* out)
+{
+    *out << static_cast<double>(c.seconds) << " s";
+}
+
+class TickConversionTest : public testing::TestWithParam<ConversionCase> {};
+
+TEST_P(TickConversionTest, SecondsBecomeTicksRoundedToNearestTiesToEven)
+{
+    EXPECT_EQ(win32::ticks_from_seconds(GetParam().seconds), GetParam().ticks);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Readings, TickConversionTest,
+    testing::Values(ConversionCase{0.0L, 0},     // 0.5: the tie goes to the even 0
+                    ConversionCase{0.5L, 10},    // 9.6
+                    ConversionCase{1.0L, 19},    // 18.7: truncation would give 18
+                    // 5 * 18.2 is just below 91 with the double 18.2: 91.4999...
+                    // gives 91, where double arithmetic would round to 91.5 and 92.
+                    ConversionCase{5.0L, 91},
+                    ConversionCase{10.0L, 182},
+                    ConversionCase{3600.0L, 65520},
+                    ConversionCase{1e-9L, 1}));
+
+TEST(TickTieTest, WholeProductsGiveTheEvenNeighbour)
+{
+    struct Tie {
+        long double whole;
+        platform::TickCount ticks;
+    };
+    for (Tie tie : {Tie{90, 90}, Tie{91, 92}, Tie{1000, 1000}, Tie{1001, 1002}, Tie{65521, 65522}}) {
+        long double seconds = seconds_for_whole_ticks(tie.whole);
+        ASSERT_EQ(seconds * static_cast<long double>(18.2), tie.whole) << "no exact tie near " << tie.whole;
+        EXPECT_EQ(win32::ticks_from_seconds(seconds), tie.ticks) << tie.whole;
+        // Either side of the tie rounds to the whole number above the product.
+        EXPECT_EQ(win32::ticks_from_seconds(std::nextafter(seconds, 0.0L)), static_cast<platform::TickCount>(tie.whole))
+            << tie.whole;
+        EXPECT_EQ(win32::ticks_from_seconds(std::nextafter(seconds, 1e30L)),
+                  static_cast<platform::TickCount>(tie.whole) + 1)
+            << tie.whole;
+    }
+}
+
+class ClockSourceTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        standin::reset_switches();
+        win32::forget_clock_source();
+    }
+    void TearDown() override
+    {
+        standin::reset_switches();
+        win32::forget_clock_source();
+    }
+    platform::TickCount read()
+    {
+        platform::TickCount ticks = 0;
+        platform::read_ticks(ticks);
+        return ticks;
+    }
+};
+
+TEST_F(ClockSourceTest, PerformanceCounterCountsScaledByItsFrequency)
+{
+    standin::switches().clock_frequency = 1000;
+    standin::switches().clock_counts = {0, 500, 1000, 1'000'000};
+    EXPECT_EQ(read(), 0u);
+    EXPECT_EQ(read(), 10u);
+    EXPECT_EQ(read(), 19u);
+    EXPECT_EQ(read(), 18200u);
+}
+
+TEST_F(ClockSourceTest, TickCountIsUsedForTheWholeRunWhenThereIsNoPerformanceCounter)
+{
+    standin::switches().no_performance_counter = true;
+    standin::switches().clock_counts = {1000, 5000};
+    EXPECT_EQ(read(), 19u);  // 1000 ms
+    // A counter that turns up later is never looked at again.
+    standin::switches().no_performance_counter = false;
+    standin::switches().clock_frequency = 1;
+    EXPECT_EQ(read(), 91u);  // 5000 ms; as counts of 1 Hz it would be 91'000
+}
+
+TEST_F(ClockSourceTest, PerformanceCounterChosenAtTheFirstReadingIsKept)
+{
+    standin::switches().clock_frequency = 100;
+    standin::switches().clock_counts = {100, 200};
+    EXPECT_EQ(read(), 19u);
+    standin::switches().no_performance_counter = true;  // would mean milliseconds
+    EXPECT_EQ(read(), 37u);  // 2 s: 36.4 + 0.5
+}
+
+TEST_F(ClockSourceTest, TickCountIsTakenAsUnsignedAcrossItsWrap)
+{
+    standin::switches().no_performance_counter = true;
+    standin::switches().clock_counts = {0xFFFFFFFF};
+    // 4'294'967.295 s: far beyond anything a signed 32-bit reading would give.
+    EXPECT_EQ(read(), 78'168'405u);
+}
+
+TEST_F(ClockSourceTest, RealClockNeverRunsBackwards)
+{
+    platform::TickCount first = read();
+    platform::TickCount second = read();
+    EXPECT_GE(second, first);
+}
+
+}  // namespace
