@@ -5,6 +5,7 @@
 #include "platform/dos/bytes.h"
 #include "platform/dos/dos_calls.h"
 #include "platform/dos/machine.h"
+#include "platform/dos/startup.h"
 #include "platform/dos/streams.h"
 #include "platform/services.h"
 #include "run/driver.h"
@@ -16,18 +17,6 @@ constexpr std::uint16_t standard_error = 2;
 constexpr std::uint32_t conventional_memory_limit = 0x10FFFF;  // 1 MiB and the HMA
 constexpr std::uint8_t no_selector_code = 107;
 constexpr std::uint8_t no_memory_code = 1;
-
-bool take_selector()
-{
-    std::uint16_t selector = 0;
-    if (!allocate_descriptor(selector)) return false;
-    if (!set_segment_limit(selector, conventional_memory_limit)) {
-        free_descriptor(selector);
-        return false;
-    }
-    startup_info().linear_memory_selector = selector;
-    return true;
-}
 
 void give_back_selector()
 {
@@ -46,6 +35,18 @@ void give_back_selector()
 
 }  // namespace
 
+bool take_conventional_memory_selector()
+{
+    std::uint16_t selector = 0;
+    if (!allocate_descriptor(selector)) return false;
+    if (!set_segment_limit(selector, conventional_memory_limit)) {
+        free_descriptor(selector);
+        return false;
+    }
+    startup_info().linear_memory_selector = selector;
+    return true;
+}
+
 void out_of_argument_memory()
 {
     end_start_up("No memory to gather arguments\r\n", no_memory_code);
@@ -53,7 +54,7 @@ void out_of_argument_memory()
 
 void start_program()
 {
-    if (!take_selector()) {
+    if (!take_conventional_memory_selector()) {
         end_start_up("Cannot allocate selector for conventional memory; exiting\r\n", no_selector_code);
     }
     build_argument_vector();

@@ -189,6 +189,7 @@ void read_file(dos::RealModeRegisters& registers)
         static_cast<std::uint64_t>(error_at) < file->offset + count) {
         return fail(registers, read_fault);
     }
+    if (!file->standard) pc().file_reads += 1;
     std::uint8_t* target = &pc().memory[linear];
     ssize_t got = file->standard ? ::read(file->fd, target, count)
                                  : ::pread(file->fd, target, count, static_cast<off_t>(file->offset));

@@ -83,10 +83,14 @@ OutputKind kind_of_standard_output(int fd)
     return OutputKind::file;
 }
 
+// Blocks remember the machine they came from: one that a test's earlier
+// machine gave out does not count against a later machine's limit.
 struct HeapBlock {
     std::uint64_t size;
-    std::uint64_t padding;  // keeps what follows aligned for any type
+    std::uint64_t machine;  // also keeps what follows aligned for any type
 };
+
+std::uint64_t machine_number = 0;
 
 }  // namespace
 
@@ -131,6 +135,8 @@ void reset(const Switches& switches)
     the_pc.searches.clear();
     the_pc.next_search = 1;
     the_pc.heap_in_use = 0;
+    machine_number += 1;
+    the_pc.file_reads = 0;
     the_pc.output_fd = 1;
     the_pc.output = switches.screen_mode >= 0 ? OutputKind::console : kind_of_standard_output(1);
     the_pc.render_on_terminal = the_pc.output == OutputKind::console && isatty(1);
@@ -252,6 +258,7 @@ void* allocate_memory(std::uint32_t size)
     auto* block = static_cast<standin::HeapBlock*>(std::malloc(sizeof(standin::HeapBlock) + size));
     if (block == nullptr) return nullptr;
     block->size = size;
+    block->machine = standin::machine_number;
     the_pc.heap_in_use += size;
     return block + 1;
 }
@@ -260,7 +267,7 @@ void free_memory(void* block)
 {
     if (block == nullptr) return;
     auto* header = static_cast<standin::HeapBlock*>(block) - 1;
-    the_pc.heap_in_use -= static_cast<std::int64_t>(header->size);
+    if (header->machine == standin::machine_number) the_pc.heap_in_use -= static_cast<std::int64_t>(header->size);
     std::free(header);
 }
 

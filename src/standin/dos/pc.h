@@ -70,6 +70,7 @@ struct Pc {
     OutputKind output = OutputKind::file;
     int output_fd = 1;  // where handle 1 goes
     std::vector<Cell> graphics_cells;
+    std::uint32_t file_reads = 0;  // 3Fh calls on files, for tests that count them
     bool render_on_terminal = false;
     bool print_screen_at_end = false;
 };

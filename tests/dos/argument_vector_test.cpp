@@ -1,0 +1,254 @@
+// The argument vector that the DOS start-up builds: splitting and quoting,
+// response files, patterns, CMDLINE, and running out of memory.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "pc_fixture.h"
+#include "platform/dos/argument_vector.h"
+#include "platform/services.h"
+
+namespace {
+
+using Arguments = std::vector<std::string>;
+
+class ArgumentVectorTest : public PcTest {
+protected:
+    Arguments from_tail(const std::string& tail)
+    {
+        standin::pc().command_tail = tail;
+        dos::build_argument_vector();
+        return side_arguments();
+    }
+};
+
+struct SplitCase {
+    const char* tail;
+    Arguments expected;
+};
+
+TEST_F(ArgumentVectorTest, SplitsTheCommandTailAsDosPassesIt)
+{
+    const SplitCase cases[] = {
+        {"", {}},
+        {"   \t ", {}},
+        {" A.BIN B.OUT", {"A.BIN", "B.OUT"}},
+        {"\tA.BIN\x0B\x0C" "B.OUT\r", {"A.BIN", "B.OUT"}},
+        {" \"my file.bin\" out", {"my file.bin", "out"}},
+        {" 'single quoted' x", {"single quoted", "x"}},
+        {" \"it's\"", {"it's"}},
+        {" 'say \"hi\"'", {"say \"hi\""}},
+        {" a\\\"b", {"a\"b"}},
+        {" \"a\\\"b c\"", {"a\"b c"}},
+        {" \\'x", {"'x"}},
+        {" ab\"cd ef\"gh", {"abcd efgh"}},
+        {" \"unterminated text", {"unterminated text"}},
+        {" C:\\DIR\\FILE.BIN \\", {"C:\\DIR\\FILE.BIN", "\\"}},
+        {" \"\" B", {"", "B"}},
+        {" A \"\" ''", {"A", "", ""}},
+        {" #1'000 $FF", {"#1000 $FF"}},  // the apostrophe opens a quoted part
+    };
+    for (const SplitCase& split : cases) {
+        EXPECT_EQ(from_tail(split.tail), split.expected) << "tail [" << split.tail << "]";
+    }
+}
+
+TEST_F(ArgumentVectorTest, IndexPastTheLastArgumentGivesTheEmptyText)
+{
+    from_tail(" A B C");
+    EXPECT_EQ(side_arguments(), (Arguments{"A", "B", "C"}));
+    EXPECT_TRUE(platform::argument_text(4).empty());
+    EXPECT_TRUE(platform::argument_text(1000).empty());
+}
+
+struct ResponseCase {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> files;
+    const char* tail;
+    Arguments expected;
+};
+
+TEST_F(ArgumentVectorTest, ReadsResponseFiles)
+{
+    const ResponseCase cases[] = {
+        {"one line", {{"LIST.TXT", "A.BIN B.OUT"}}, " @LIST.TXT", {"A.BIN", "B.OUT"}},
+        {"missing file", {}, " @LIST.TXT", {"@LIST.TXT"}},
+        {"lines and a final Ctrl-Z", {{"LIST.TXT", "A.BIN\r\nB.OUT\r\n\x1A"}}, " @LIST.TXT", {"A.BIN", "B.OUT"}},
+        {"Ctrl-Z inside is a character", {{"LIST.TXT", "A\x1A" "B"}}, " @LIST.TXT", {"A\x1A" "B"}},
+        {"among other arguments", {{"LIST.TXT", "A.BIN B.OUT"}}, " X @LIST.TXT Y", {"X", "A.BIN", "B.OUT", "Y"}},
+        {"nested", {{"LIST.TXT", "A @MORE.TXT Z"}, {"MORE.TXT", "B C"}}, " @LIST.TXT", {"A", "B", "C", "Z"}},
+        {"quoting inside", {{"LIST.TXT", "\"my name.bin\"\n'x y'"}}, " @LIST.TXT", {"my name.bin", "x y"}},
+        {"quoted @ is a name", {{"LIST.TXT", "A.BIN"}}, " \"@LIST.TXT\"", {"@LIST.TXT"}},
+        {"quoted @ inside a file", {{"LIST.TXT", "'@MORE.TXT'"}, {"MORE.TXT", "B"}}, " @LIST.TXT", {"@MORE.TXT"}},
+        {"name without regard to case", {{"list.txt", "A.BIN"}}, " @LIST.TXT", {"A.BIN"}},
+        {"the same file twice", {{"LIST.TXT", "A"}}, " @LIST.TXT @LIST.TXT", {"A", "A"}},
+        {"empty file", {{"LIST.TXT", ""}}, " X @LIST.TXT", {"X"}},
+        {"@ alone", {}, " @", {"@"}},
+    };
+    for (const ResponseCase& response : cases) {
+        for (const auto& [name, bytes] : response.files) write_file(name, bytes);
+        EXPECT_EQ(from_tail(response.tail), response.expected) << response.what;
+        for (const auto& [name, bytes] : response.files) std::remove(name.c_str());
+    }
+}
+
+// A response file that names itself would be read without end; it stops at
+// the file already being read and keeps that argument as given.
+TEST_F(ArgumentVectorTest, ResponseFileCycleStops)
+{
+    write_file("LOOP.TXT", "A @LOOP.TXT B");
+    EXPECT_EQ(from_tail(" @LOOP.TXT"), (Arguments{"A", "@LOOP.TXT", "B"}));
+
+    write_file("ONE.TXT", "1 @TWO.TXT");
+    write_file("TWO.TXT", "2 @one.txt");
+    EXPECT_EQ(from_tail(" @ONE.TXT"), (Arguments{"1", "2", "@one.txt"}));
+
+    // Spelt another way, the file is read once more, then the spelling repeats.
+    write_file("SELF.TXT", "X @./SELF.TXT");
+    EXPECT_EQ(from_tail(" @SELF.TXT"), (Arguments{"X", "X", "@./SELF.TXT"}));
+}
+
+TEST_F(ArgumentVectorTest, ResponseFilesNestUpToTheDepthLimit)
+{
+    const int files = static_cast<int>(dos::deepest_response_file) + 2;
+    for (int i = 0; i < files; ++i) write_file("F" + std::to_string(i), "@F" + std::to_string(i + 1));
+    EXPECT_EQ(from_tail(" @F0"), (Arguments{"@F" + std::to_string(dos::deepest_response_file)}));
+}
+
+class PatternTest : public ArgumentVectorTest {
+protected:
+    void SetUp() override
+    {
+        ArgumentVectorTest::SetUp();
+        for (const char* name : {"A.BIN", "B.BIN", "C.TXT", "README", "SUB/D.BIN", "SUB/DEEP/E.BIN", "SUB/DEEP/F.TXT"}) {
+            std::string path = name;
+            if (path.find('/') != std::string::npos) make_directory(path.substr(0, path.rfind('/')));
+            write_file(path, "x");
+        }
+        make_directory("EMPTY.BIN");  // a directory: never a match of the last level
+    }
+};
+
+struct PatternCase {
+    const char* tail;
+    Arguments expected;
+};
+
+TEST_F(PatternTest, ExpandsPatternsSortedByByteValue)
+{
+    const PatternCase cases[] = {
+        {" *.BIN", {"A.BIN", "B.BIN"}},
+        {" *.bin", {"A.BIN", "B.BIN"}},
+        {" ?.TXT", {"C.TXT"}},
+        {" [AC].*", {"A.BIN", "C.TXT"}},
+        {" [a-b].BIN", {"A.BIN", "B.BIN"}},
+        {" *.*", {"A.BIN", "B.BIN", "C.TXT", "README"}},
+        {" README.*", {"README"}},
+        {" *.XYZ", {"*.XYZ"}},
+        {" \"*.BIN\"", {"*.BIN"}},
+        {" '?.TXT' B", {"?.TXT", "B"}},
+        {" [.BIN", {"[.BIN"}},
+        {" A.BIN", {"A.BIN"}},
+        {" a.bin", {"a.bin"}},  // no pattern: the name stays as typed
+        {" S*\\*.BIN", {"SUB\\D.BIN"}},
+        {" S*", {"S*"}},  // a directory is no match
+        {" ...\\*.BIN", {"A.BIN", "B.BIN", "SUB\\D.BIN", "SUB\\DEEP\\E.BIN"}},
+        {" .../E.BIN", {"SUB/DEEP/E.BIN"}},
+        {" SUB\\...\\*.TXT", {"SUB\\DEEP\\F.TXT"}},
+        {" ...\\*.NONE", {"...\\*.NONE"}},
+        {" SUB\\...", {"SUB\\..."}},
+        {" C.TXT *.BIN", {"C.TXT", "A.BIN", "B.BIN"}},  // each argument's matches in its place
+    };
+    for (const PatternCase& pattern : cases) {
+        EXPECT_EQ(from_tail(pattern.tail), pattern.expected) << "tail [" << pattern.tail << "]";
+    }
+}
+
+TEST_F(PatternTest, SortsByByteValueNotByLetter)
+{
+    write_file("Z.DAT", "x");
+    write_file("a.dat", "x");
+    write_file("_.dat", "x");
+    EXPECT_EQ(from_tail(" *.DAT"), (Arguments{"Z.DAT", "_.dat", "a.dat"}));
+}
+
+TEST_F(PatternTest, PatternsInResponseFilesAreExpanded)
+{
+    write_file("LIST.TXT", "*.BIN '*.TXT'");
+    EXPECT_EQ(from_tail(" @LIST.TXT"), (Arguments{"A.BIN", "B.BIN", "*.TXT"}));
+}
+
+TEST_F(PatternTest, RebuildingGivesBackEveryBlock)
+{
+    write_file("LIST.TXT", "...\\*.BIN @LIST.TXT");
+    from_tail(" @LIST.TXT ...\\*.TXT");
+    std::int64_t in_use = standin::pc().heap_in_use;
+    Arguments arguments = from_tail(" @LIST.TXT ...\\*.TXT");
+    EXPECT_EQ(standin::pc().heap_in_use, in_use);
+    EXPECT_EQ(arguments.size(), 8u);  // LIST.TXT is one of the *.TXT
+}
+
+TEST_F(ArgumentVectorTest, TakesALongCommandLineFromCmdline)
+{
+    std::string line;
+    Arguments expected;
+    for (int i = 0; i < 20; ++i) {
+        expected.push_back("ARGUMENT" + std::to_string(i) + ".BIN");
+        line += " " + expected.back();
+    }
+    ASSERT_GT(line.size(), 126u);
+    standin::set_environment({"PATH=C:\\DOS", "CMDLINE=DOSDIGEST.EXE" + line, "TEMP=C:\\TMP"});
+    EXPECT_EQ(from_tail(line.substr(0, 126)), expected);
+
+    standin::set_environment({"CMDLINE=\"C:\\MY DIR\\DOSDIGEST.EXE\" A 'B C'"});
+    EXPECT_EQ(from_tail(" X"), (Arguments{"A", "B C"}));
+
+    standin::set_environment({"CMDLINE2=DOSDIGEST.EXE NOT THIS", "MY_CMDLINE=NOR THIS"});
+    EXPECT_EQ(from_tail(" TAIL"), (Arguments{"TAIL"}));
+}
+
+// The stand-in's command line from the host's arguments: whatever they hold,
+// the side splits them back as given.
+TEST_F(ArgumentVectorTest, HostArgumentsComeBackAsGiven)
+{
+    const Arguments tricky = {
+        "plain", "two words", "", "it's", "say \"hi\"", "a\\\"b", "C:\\my dir\\", "trailing\\\\",
+        "\\", "'", "\"", "tab\there", "@not-a-file ", "end\\'",
+    };
+    for (const std::string& argument : tricky) {
+        standin::set_arguments("dosdigest", {argument});
+        dos::build_argument_vector();
+        EXPECT_EQ(side_arguments(), Arguments{argument}) << "[" << argument << "] as ["
+                                                          << standin::pc().command_tail << "]";
+    }
+    Arguments many;
+    for (int i = 0; i < 40; ++i) many.push_back(tricky[static_cast<std::size_t>(i) % tricky.size()]);
+    standin::set_arguments("/usr/local/bin/dos digest", many);
+    dos::build_argument_vector();
+    EXPECT_EQ(side_arguments(), many);
+}
+
+struct MemoryCase {
+    const char* what;
+    std::int64_t limit;
+};
+
+TEST_F(ArgumentVectorTest, RunningOutOfMemoryEndsWithItsMessage)
+{
+    std::string big;
+    for (int i = 0; i < 4000; ++i) big += "NAME" + std::to_string(i) + ".BIN ";
+    write_file("BIG.TXT", big);
+    const MemoryCase cases[] = {{"no memory at all", 0}, {"runs out in a response file", 16384}};
+    for (const MemoryCase& memory : cases) {
+        standin::Switches switches;
+        switches.memory_limit = memory.limit;
+        restart(switches);
+        standin::pc().command_tail = " A.BIN @BIG.TXT";
+        EXPECT_EXIT(dos::build_argument_vector(), ::testing::ExitedWithCode(1),
+                    "^No memory to gather arguments\r\n$")
+            << memory.what;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,271 @@
+// The console of the DOS build: the screen model (text memory, wrapping,
+// scrolling, colours, monochrome and graphics modes) and stream mode.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "pc_fixture.h"
+#include "platform/dos/console.h"
+#include "platform/services.h"
+
+namespace {
+
+class ScreenTest : public PcTest {
+protected:
+    void SetUp() override
+    {
+        PcTest::SetUp();
+        use_mode(3);
+    }
+
+    void use_mode(int mode)
+    {
+        standin::Switches switches;
+        switches.screen_mode = mode;
+        restart(switches);
+        standin::pc().render_on_terminal = false;
+        standin::pc().print_screen_at_end = false;
+    }
+
+    static void put_cursor(int row, int column)
+    {
+        int page = standin::peek(0x462);
+        standin::poke(0x450 + 2 * page, static_cast<std::uint8_t>(column));
+        standin::poke(0x451 + 2 * page, static_cast<std::uint8_t>(row));
+    }
+
+    static void expect_cursor(int row, int column)
+    {
+        EXPECT_EQ(standin::cursor_row(), row);
+        EXPECT_EQ(standin::cursor_column(), column);
+    }
+
+    // Rows 0..count-1 say "ROW n".
+    static void label_rows(int count)
+    {
+        for (int row = 0; row < count; ++row) {
+            std::string label = "ROW " + std::to_string(row);
+            for (std::size_t i = 0; i < label.size(); ++i) {
+                std::uint32_t at = standin::colour_text_memory + 2u * static_cast<std::uint32_t>(row * 80 + static_cast<int>(i));
+                standin::poke(at, static_cast<std::uint8_t>(label[i]));
+            }
+        }
+    }
+};
+
+TEST_F(ScreenTest, StandardOutputOnTheConsoleIsScreenMode)
+{
+    std::string output = capture_standard_output();
+    standin::pc().output = standin::OutputKind::console;
+    platform::print_line("HELLO");
+    EXPECT_EQ(dos::console_mode(), dos::ConsoleMode::screen);
+    EXPECT_EQ(standin::screen_row_text(0), "HELLO");
+    expect_cursor(1, 0);
+    EXPECT_EQ(read_file(output), "");
+}
+
+TEST_F(ScreenTest, LongTextWrapsAtTheRightEdge)
+{
+    put_cursor(2, 0);
+    platform::print_text(std::string(100, 'x').c_str());
+    EXPECT_EQ(standin::screen_row_text(2), std::string(80, 'x'));
+    EXPECT_EQ(standin::screen_row_text(3), std::string(20, 'x'));
+    expect_cursor(3, 20);
+    platform::print_text("yz");
+    EXPECT_EQ(standin::screen_row_text(3), std::string(20, 'x') + "yz");
+}
+
+TEST_F(ScreenTest, CarriageReturnAndLineFeed)
+{
+    put_cursor(5, 0);
+    platform::print_text("ABCD\rX");
+    EXPECT_EQ(standin::screen_row_text(5), "XBCD");
+    platform::print_text("\nB");
+    EXPECT_EQ(standin::screen_row_text(6), "B");  // LF goes to the left edge too
+    expect_cursor(6, 1);
+    platform::print_empty_line();
+    expect_cursor(7, 0);
+}
+
+TEST_F(ScreenTest, LineAsWideAsTheScreenLeavesAnEmptyRow)
+{
+    put_cursor(3, 0);
+    platform::print_line(std::string(80, 'W').c_str());
+    platform::print_text("NEXT");
+    EXPECT_EQ(standin::screen_row_text(3), std::string(80, 'W'));
+    EXPECT_EQ(standin::screen_row_text(4), "");
+    EXPECT_EQ(standin::screen_row_text(5), "NEXT");
+}
+
+TEST_F(ScreenTest, LineAsWideAsTheScreenOnTheLastRowScrollsTwoRows)
+{
+    label_rows(24);
+    put_cursor(24, 0);
+    platform::print_line(std::string(80, 'W').c_str());
+    EXPECT_EQ(standin::screen_row_text(0), "ROW 2");
+    EXPECT_EQ(standin::screen_row_text(21), "ROW 23");
+    EXPECT_EQ(standin::screen_row_text(22), std::string(80, 'W'));
+    EXPECT_EQ(standin::screen_row_text(23), "");
+    EXPECT_EQ(standin::screen_row_text(24), "");
+    expect_cursor(24, 0);
+}
+
+TEST_F(ScreenTest, FilledLastRowWaitsOnItsLastColumn)
+{
+    label_rows(24);
+    put_cursor(24, 0);
+    platform::print_text(std::string(80, 'W').c_str());
+    EXPECT_EQ(standin::screen_row_text(0), "ROW 0");  // nothing scrolled yet
+    EXPECT_EQ(standin::screen_row_text(24), std::string(80, 'W'));
+    expect_cursor(24, 79);
+    platform::print_text("Z");
+    EXPECT_EQ(standin::screen_row_text(0), "ROW 1");
+    EXPECT_EQ(standin::screen_row_text(23), std::string(80, 'W'));
+    EXPECT_EQ(standin::screen_row_text(24), "Z");
+    expect_cursor(24, 1);
+}
+
+TEST_F(ScreenTest, CursorOnTheLastColumnWithoutAFilledRowWritesThere)
+{
+    label_rows(24);
+    put_cursor(24, 0);
+    platform::print_text(std::string(79, 'W').c_str());
+    expect_cursor(24, 79);
+    platform::print_text("Z");  // the 80th column, no scroll
+    EXPECT_EQ(standin::screen_row_text(0), "ROW 0");
+    EXPECT_EQ(standin::screen_row_text(24), std::string(79, 'W') + "Z");
+    expect_cursor(24, 79);
+    platform::print_text("Q");  // now the row is owed
+    EXPECT_EQ(standin::screen_row_text(0), "ROW 1");
+    EXPECT_EQ(standin::screen_row_text(24), "Q");
+}
+
+TEST_F(ScreenTest, OwedRowIsForgottenWhenTheCursorMoved)
+{
+    put_cursor(24, 0);
+    platform::print_text(std::string(80, 'W').c_str());
+    put_cursor(10, 5);  // another program moved it
+    platform::print_text("HERE");
+    EXPECT_EQ(standin::screen_row_text(10), "     HERE");
+    EXPECT_EQ(standin::screen_row_text(24), std::string(80, 'W'));
+}
+
+TEST_F(ScreenTest, WritesLightGreyOnBlackWhateverTheScreenHeld)
+{
+    for (int row = 0; row < 25; ++row) {
+        for (int column = 0; column < 80; ++column) {
+            std::uint32_t at = standin::colour_text_memory + 2u * static_cast<std::uint32_t>(row * 80 + column);
+            standin::poke(at, '#');
+            standin::poke(at + 1, 0x1E);
+        }
+    }
+    put_cursor(24, 0);
+    platform::print_line("AB");
+    standin::Cell a = standin::screen_cell(23, 0);  // scrolled up one row
+    EXPECT_EQ(a.character, 'A');
+    EXPECT_EQ(a.attribute, 0x07);
+    EXPECT_EQ(standin::screen_cell(23, 1).attribute, 0x07);
+    EXPECT_EQ(standin::screen_cell(23, 2).character, '#');
+    EXPECT_EQ(standin::screen_cell(23, 2).attribute, 0x1E);
+    standin::Cell blank = standin::screen_cell(24, 40);  // the row the scroll brought in
+    EXPECT_EQ(blank.character, ' ');
+    EXPECT_EQ(blank.attribute, 0x07);
+}
+
+TEST_F(ScreenTest, MonochromeTextMemoryIsAtB0000)
+{
+    use_mode(7);
+    platform::print_line("MONO");
+    EXPECT_EQ(standin::peek(standin::monochrome_text_memory), 'M');
+    EXPECT_EQ(standin::peek(standin::monochrome_text_memory + 1), 0x07);
+    EXPECT_EQ(standin::peek(standin::colour_text_memory), 0);
+    EXPECT_EQ(standin::screen_row_text(0), "MONO");
+}
+
+TEST_F(ScreenTest, FortyColumnsWrapAtForty)
+{
+    use_mode(1);
+    platform::print_text(std::string(50, 'x').c_str());
+    EXPECT_EQ(standin::screen_row_text(0), std::string(40, 'x'));
+    EXPECT_EQ(standin::screen_row_text(1), std::string(10, 'x'));
+    expect_cursor(1, 10);
+}
+
+TEST_F(ScreenTest, ActivePageHasItsOwnMemoryAndCursor)
+{
+    standin::poke(0x462, 1);
+    standin::poke_word(0x44E, 0x1000);
+    put_cursor(2, 3);
+    platform::print_text("P1");
+    EXPECT_EQ(standin::peek(standin::colour_text_memory + 0x1000 + 2 * (2 * 80 + 3)), 'P');
+    EXPECT_EQ(standin::peek(standin::colour_text_memory + 2 * (2 * 80 + 3)), ' ');
+    expect_cursor(2, 5);
+}
+
+TEST_F(ScreenTest, GraphicsModeWritesThroughTheBios)
+{
+    use_mode(0x12);  // 80 x 30 character cells
+    put_cursor(29, 0);
+    platform::print_line("GRAPHICS");
+    platform::print_text("NEXT");
+    EXPECT_EQ(standin::screen_row_text(28), "GRAPHICS");
+    EXPECT_EQ(standin::screen_row_text(29), "NEXT");
+    EXPECT_EQ(standin::screen_cell(29, 0).attribute, 0x07);
+    expect_cursor(29, 4);
+    for (std::uint32_t at = standin::colour_text_memory; at < standin::colour_text_memory + 4000; ++at) {
+        ASSERT_EQ(standin::peek(at), 0) << "text memory written at " << std::hex << at;
+    }
+}
+
+struct DeviceCase {
+    int information;
+    dos::ConsoleMode mode;
+};
+
+TEST_F(PcTest, DeviceInformationOfHandleOneChoosesTheMode)
+{
+    const DeviceCase cases[] = {
+        {0x80D3, dos::ConsoleMode::screen},  // CON
+        {0x0003, dos::ConsoleMode::stream},  // a file on drive D: bits 0 and 1 are the drive
+        {0x8084, dos::ConsoleMode::stream},  // NUL
+        {0x8081, dos::ConsoleMode::stream},  // console input only
+        {0x8082, dos::ConsoleMode::stream},  // console output but not input
+        {0x0002, dos::ConsoleMode::stream},  // a file on drive C
+    };
+    for (const DeviceCase& device : cases) {
+        standin::Switches switches;
+        switches.device_info = device.information;
+        restart(switches);
+        EXPECT_EQ(dos::console_mode(), device.mode) << std::hex << device.information;
+    }
+    standin::pc().output = standin::OutputKind::null_device;
+    dos::reset_console();
+    EXPECT_EQ(dos::console_mode(), dos::ConsoleMode::stream);
+}
+
+TEST_F(PcTest, StreamModeWritesTheBytesUnchanged)
+{
+    std::string output = capture_standard_output();
+    std::string every_byte;
+    for (int byte = 0; byte < 256; ++byte) every_byte.push_back(static_cast<char>(byte));
+    platform::print_text("A\nB");
+    platform::print_line("C\r");
+    platform::print_empty_line();
+    platform::print_text(Text(every_byte.data(), every_byte.size()));
+    platform::print_text("");
+    std::string long_line(40000, 'L');
+    platform::print_line(long_line.c_str());
+    EXPECT_EQ(read_file(output), "A\nBC\r\r\n\r\n" + every_byte + long_line + "\r\n");
+    EXPECT_EQ(standin::screen_row_text(0), "");
+}
+
+TEST_F(PcTest, ModeIsChosenOnceForTheRun)
+{
+    std::string output = capture_standard_output();
+    platform::print_text("x");
+    standin::pc().output = standin::OutputKind::console;
+    platform::print_text("y");
+    EXPECT_EQ(read_file(output), "xy");
+}
+
+}  // namespace

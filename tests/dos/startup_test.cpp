@@ -1,0 +1,130 @@
+// Start and end of the DOS build: the start-up's failures with their messages
+// and return codes, the end of the process, and the BIOS tick clock.
+#include <gtest/gtest.h>
+
+#include "pc_fixture.h"
+#include "platform/dos/machine.h"
+#include "platform/dos/tick_clock.h"
+#include "platform/services.h"
+
+namespace {
+
+class StartupTest : public PcTest {
+protected:
+    // A machine as the run time hands it to the start-up: no selector yet.
+    void fresh_machine(const standin::Switches& switches)
+    {
+        standin::reset(switches);
+        standin::pc().render_on_terminal = false;
+        standin::pc().print_screen_at_end = false;
+    }
+};
+
+struct FailureCase {
+    const char* what;
+    standin::Switches switches;
+    int code;
+    const char* message;
+};
+
+// Each failure says only its message on handle 2: the stand-in would add a
+// line of its own for a selector left allocated.
+TEST_F(StartupTest, FailuresEndWithTheirMessagesAndCodes)
+{
+    standin::Switches no_descriptor;
+    no_descriptor.no_free_descriptor = true;
+    standin::Switches no_limit;
+    no_limit.segment_limit_fails = true;
+    standin::Switches no_memory;
+    no_memory.memory_limit = 0;
+    const FailureCase cases[] = {
+        {"no free descriptor", no_descriptor, 107, "^Cannot allocate selector for conventional memory; exiting\r\n$"},
+        {"limit refused", no_limit, 107, "^Cannot allocate selector for conventional memory; exiting\r\n$"},
+        {"no memory", no_memory, 1, "^No memory to gather arguments\r\n$"},
+    };
+    for (const FailureCase& failure : cases) {
+        fresh_machine(failure.switches);
+        standin::pc().command_tail = " A.BIN";
+        EXPECT_EXIT(dos::start_program(), ::testing::ExitedWithCode(failure.code), failure.message) << failure.what;
+    }
+}
+
+TEST_F(StartupTest, RunsTheDriverAndEndsWithCodeZero)
+{
+    fresh_machine(standin::Switches{});
+    std::string output = capture_standard_output();
+    standin::pc().command_tail = " missing.bin";
+    EXPECT_EXIT(dos::start_program(), ::testing::ExitedWithCode(0), "^$");
+    std::string printed = read_file(output);
+    EXPECT_NE(printed.find("\r\nFATAL: Failed to open file \"MISSING.BIN\" !!!\r\n"), std::string::npos) << printed;
+}
+
+TEST_F(StartupTest, EndOfTheProcessWritesOutOpenStreamsAndKeepsTheLowByte)
+{
+    bool taken = false;
+    platform::Stream* stream = platform::create_new_file("OUT.BIN", taken);
+    ASSERT_NE(stream, nullptr);
+    platform::fwrite("pending", 1, 7, stream);
+    EXPECT_EXIT(platform::exit_process(0x1234), ::testing::ExitedWithCode(0x34), "^$");
+    EXPECT_EQ(read_file("OUT.BIN"), "pending");
+    platform::fclose(stream);
+}
+
+TEST_F(StartupTest, TickClockReadsTheBiosCountThroughTheSelector)
+{
+    platform::prepare_tick_clock();
+    EXPECT_EQ(dos::dos_memory_selector, dos::startup_info().linear_memory_selector);
+    EXPECT_NE(dos::dos_memory_selector, 0u);
+    standin::freeze_ticks(0x0012ABCD, 3);
+    platform::TickCount first = 1;
+    platform::TickCount second = 1;
+    platform::read_ticks(first);
+    platform::read_ticks(second);
+    EXPECT_EQ(first, 0x0012ABCDu);
+    EXPECT_EQ(second, 0x0012ABD0u);
+}
+
+// The count starts again at midnight; no correction is made, so the driver's
+// difference wraps to just below 2^64.
+TEST_F(StartupTest, TickClockAcrossMidnight)
+{
+    platform::prepare_tick_clock();
+    standin::freeze_ticks(0x180090);
+    platform::TickCount before = 0;
+    platform::read_ticks(before);
+    standin::freeze_ticks(0x10);
+    platform::TickCount after = 0;
+    platform::read_ticks(after);
+    EXPECT_EQ(after - before, 0xFFFFFFFFFFE7FF80u);
+    EXPECT_EQ(before >> 32, 0u);
+    EXPECT_EQ(after >> 32, 0u);
+}
+
+TEST_F(StartupTest, TickClockOnTheLiveCountStaysWithinADay)
+{
+    platform::prepare_tick_clock();
+    platform::TickCount reading = 0;
+    platform::read_ticks(reading);
+    EXPECT_LT(reading, standin::ticks_per_day);
+}
+
+TEST_F(PcTest, TextServices)
+{
+    EXPECT_EQ(platform::upper_case("abc-xyz"), Text("ABC-XYZ"));
+    std::string high;
+    for (int byte = 1; byte < 256; ++byte) high.push_back(static_cast<char>(byte));
+    std::string expected = high;
+    for (char& byte : expected) {
+        if (byte >= 'a' && byte <= 'z') byte = static_cast<char>(byte - 32);
+    }
+    EXPECT_EQ(platform::upper_case(Text(high.data(), high.size())), Text(expected.data(), expected.size()));
+    EXPECT_EQ(platform::decimal_text(std::uint32_t{0}), Text("0"));
+    EXPECT_EQ(platform::decimal_text(std::uint32_t{4294967295u}), Text("4294967295"));
+    EXPECT_EQ(platform::decimal_text(std::uint64_t{10}), Text("10"));
+    EXPECT_EQ(platform::decimal_text(std::uint64_t{18446744073709551615u}), Text("18446744073709551615"));
+    EXPECT_EQ(platform::decimal_text(std::uint64_t{10000000000000000000u}), Text("10000000000000000000"));
+    EXPECT_EQ(platform::decimal_text(std::uint64_t{9999999999999999999u}), Text("9999999999999999999"));
+    EXPECT_TRUE(platform::shows_size_hint());
+}
+
+}  // namespace

@@ -1,0 +1,316 @@
+// The DOS build's stream functions over int 21h and the transfer buffer, and
+// the numbered files over them.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "pc_fixture.h"
+#include "platform/services.h"
+
+namespace {
+
+// A repeating pattern of prime length, so that a misplaced piece shows.
+std::string pattern_bytes(std::size_t length)
+{
+    std::string bytes(length, 0);
+    for (std::size_t i = 0; i < length; ++i) bytes[i] = static_cast<char>((i % 251) ^ (i >> 12));
+    return bytes;
+}
+
+class StreamTest : public PcTest {};
+
+TEST_F(StreamTest, ReadsEveryByteWhateverTheChunks)
+{
+    const std::size_t size = 3 * 16384 + 262144 + 1000;
+    const std::string content = pattern_bytes(size);
+    write_file("DATA.BIN", content);
+    const std::vector<std::vector<std::uint32_t>> plans = {
+        {8192, 16384, 32768, 65536, 131072, 262144},  // the driver's growing chunks
+        {1, 8191, 16384, 3, 262144, 5},
+        {16383, 16385, 100000},
+        {262144},
+        {7},
+    };
+    for (const auto& plan : plans) {
+        platform::Stream* stream = platform::fopen("DATA.BIN", "rb");
+        ASSERT_NE(stream, nullptr);
+        std::string read;
+        std::vector<char> buffer(262144);
+        for (std::size_t step = 0;; ++step) {
+            std::uint32_t chunk = plan[std::min(step, plan.size() - 1)];
+            std::uint32_t got = platform::fread(buffer.data(), 1, chunk, stream);
+            read.append(buffer.data(), got);
+            ASSERT_EQ(platform::ftell(stream), static_cast<std::int32_t>(read.size()));
+            if (got < chunk) break;
+        }
+        EXPECT_EQ(platform::fread(buffer.data(), 1, 100, stream), 0u);
+        EXPECT_EQ(read.size(), content.size());
+        EXPECT_TRUE(read == content) << "plan starting " << plan[0];
+        EXPECT_EQ(platform::fclose(stream), 0);
+    }
+}
+
+TEST_F(StreamTest, LargeReadGoesToDosOneTransferBufferAtATime)
+{
+    write_file("DATA.BIN", pattern_bytes(262144));
+    platform::Stream* stream = platform::fopen("DATA.BIN", "rb");
+    std::vector<char> buffer(262144);
+    std::uint32_t before = standin::pc().file_reads;
+    EXPECT_EQ(platform::fread(buffer.data(), 1, 262144, stream), 262144u);
+    EXPECT_EQ(standin::pc().file_reads - before, 262144u / standin::transfer_buffer_size);
+    platform::fclose(stream);
+}
+
+TEST_F(StreamTest, ElementSizeCountsWholeElements)
+{
+    write_file("DATA.BIN", pattern_bytes(10));
+    platform::Stream* stream = platform::fopen("DATA.BIN", "rb");
+    char buffer[16];
+    EXPECT_EQ(platform::fread(buffer, 4, 4, stream), 2u);  // 10 bytes: two whole elements
+    platform::fclose(stream);
+}
+
+struct SizeCase {
+    std::int64_t size;
+    std::int32_t tell;
+};
+
+// DOS positions are 32 bits: from 2 GiB on the tell of the end reads negative.
+TEST_F(StreamTest, TellAtTheEndOfLargeSparseFiles)
+{
+    const SizeCase cases[] = {
+        {1, 1},
+        {2147483647, 2147483647},
+        {2147483648LL, -2147483647 - 1},
+        {3221225472LL, -1073741824},
+        {4294967295LL, -1},
+        {4294967296LL + 5, 5},
+    };
+    for (const SizeCase& file : cases) {
+        write_file("SPARSE.BIN", "");
+        ASSERT_EQ(truncate("SPARSE.BIN", file.size), 0);
+        platform::Stream* stream = platform::fopen("sparse.bin", "rb");
+        ASSERT_NE(stream, nullptr);
+        EXPECT_EQ(platform::fseek(stream, 0, platform::seek_end), 0);
+        EXPECT_EQ(platform::ftell(stream), file.tell) << file.size;
+        EXPECT_EQ(platform::fseek(stream, 0, platform::seek_start), 0);
+        EXPECT_EQ(platform::ftell(stream), 0);
+        char byte = 1;
+        EXPECT_EQ(platform::fread(&byte, 1, 1, stream), 1u);
+        EXPECT_EQ(byte, 0);
+        platform::fclose(stream);
+    }
+}
+
+TEST_F(StreamTest, SeekFromTheCurrentPositionCountsBufferedBytes)
+{
+    const std::string content = pattern_bytes(40000);
+    write_file("DATA.BIN", content);
+    platform::Stream* stream = platform::fopen("DATA.BIN", "rb");
+    char bytes[10];
+    platform::fread(bytes, 1, 10, stream);
+    EXPECT_EQ(platform::fseek(stream, 5, 1), 0);
+    EXPECT_EQ(platform::ftell(stream), 15);
+    platform::fread(bytes, 1, 1, stream);
+    EXPECT_EQ(bytes[0], content[15]);
+    platform::fclose(stream);
+}
+
+TEST_F(StreamTest, ReadErrorEndsTheReadWithWhatCameBefore)
+{
+    write_file("DATA.BIN", pattern_bytes(100000));
+    standin::Switches switches;
+    switches.read_error_at = 40000;
+    restart(switches);
+    platform::Stream* stream = platform::fopen("DATA.BIN", "rb");
+    std::vector<char> buffer(65536);
+    EXPECT_EQ(platform::fread(buffer.data(), 1, 65536, stream), 32768u);  // two transfer buffers
+    EXPECT_EQ(platform::fread(buffer.data(), 1, 65536, stream), 0u);
+    EXPECT_EQ(platform::fclose(stream), 0);  // a read error is nothing to report at close
+}
+
+struct OpenCase {
+    const char* name;
+    const char* mode;
+    bool opens;
+};
+
+TEST_F(StreamTest, OpensByDosNames)
+{
+    make_directory("Sub");
+    write_file("Sub/data.bin", "x");
+    const OpenCase cases[] = {
+        {"Sub/data.bin", "rb", true},  {"SUB\\DATA.BIN", "rb", true}, {"sub/DATA.bin", "r", true},
+        {"C:SUB\\DATA.BIN", "rb", true}, {"SUB\\NONE.BIN", "rb", false}, {"NONE\\DATA.BIN", "rb", false},
+        {"SUB", "rb", false},            {"", "rb", false},            {"SUB\\DATA.BIN", "r+", false},
+        {"SUB\\DATA.BIN", "ab", false},
+    };
+    for (const OpenCase& open : cases) {
+        platform::Stream* stream = platform::fopen(open.name, open.mode);
+        EXPECT_EQ(stream != nullptr, open.opens) << open.name << " " << open.mode;
+        if (stream != nullptr) platform::fclose(stream);
+    }
+}
+
+TEST_F(StreamTest, RunsOutOfHandlesLikeDos)
+{
+    write_file("DATA.BIN", "x");
+    std::vector<platform::Stream*> streams;
+    for (;;) {
+        platform::Stream* stream = platform::fopen("DATA.BIN", "rb");
+        if (stream == nullptr) break;
+        streams.push_back(stream);
+        ASSERT_LT(streams.size(), 20u);
+    }
+    EXPECT_EQ(streams.size(), 15u);  // handles 5 to 19
+    for (platform::Stream* stream : streams) EXPECT_EQ(platform::fclose(stream), 0);
+    EXPECT_NE(platform::fopen("DATA.BIN", "rb"), nullptr);
+}
+
+TEST_F(StreamTest, WritesEveryByteWhateverTheSizes)
+{
+    const std::string content = pattern_bytes(100000);
+    bool taken = true;
+    platform::Stream* stream = platform::create_new_file("OUT.BIN", taken);
+    ASSERT_NE(stream, nullptr);
+    EXPECT_FALSE(taken);
+    ASSERT_EQ(platform::setvbuf(stream, nullptr, platform::full_buffering, 8192), 0);
+    std::size_t at = 0;
+    for (std::uint32_t piece : {1u, 8191u, 8192u, 3u, 50000u, 7u}) {
+        ASSERT_EQ(platform::fwrite(content.data() + at, 1, piece, stream), piece);
+        at += piece;
+        EXPECT_EQ(platform::ftell(stream), static_cast<std::int32_t>(at));
+    }
+    platform::fwrite(content.data() + at, 1, static_cast<std::uint32_t>(content.size() - at), stream);
+    EXPECT_EQ(platform::fclose(stream), 0);
+    EXPECT_TRUE(read_file("OUT.BIN") == content);
+}
+
+TEST_F(StreamTest, BufferIsSetBeforeTheFirstUseOnly)
+{
+    bool taken = false;
+    platform::Stream* stream = platform::create_new_file("OUT.BIN", taken);
+    char own[64];
+    EXPECT_NE(platform::setvbuf(stream, own, 1, sizeof own), 0);  // full buffering only
+    EXPECT_EQ(platform::setvbuf(stream, own, platform::full_buffering, sizeof own), 0);
+    platform::fwrite("abc", 1, 3, stream);
+    EXPECT_NE(platform::setvbuf(stream, nullptr, platform::full_buffering, 8192), 0);
+    EXPECT_EQ(read_file("OUT.BIN"), "");  // still in the buffer
+    EXPECT_EQ(platform::fclose(stream), 0);
+    EXPECT_EQ(read_file("OUT.BIN"), "abc");
+}
+
+TEST_F(StreamTest, StreamsGiveBackTheirMemory)
+{
+    write_file("DATA.BIN", pattern_bytes(20000));
+    std::int64_t before = standin::pc().heap_in_use;
+    platform::Stream* stream = platform::fopen("DATA.BIN", "rb");
+    char bytes[100];
+    platform::fread(bytes, 1, sizeof bytes, stream);
+    platform::fclose(stream);
+    bool taken = false;
+    stream = platform::create_new_file("OUT.BIN", taken);
+    platform::setvbuf(stream, nullptr, platform::full_buffering, 8192);
+    platform::fwrite(bytes, 1, sizeof bytes, stream);
+    platform::fclose(stream);
+    EXPECT_EQ(standin::pc().heap_in_use, before);
+}
+
+TEST_F(StreamTest, NoMemoryForABufferWorksUnbuffered)
+{
+    const std::string content = pattern_bytes(30000);
+    write_file("DATA.BIN", content);
+    standin::Switches switches;
+    switches.memory_limit = 200;  // room for a stream record, not for a buffer
+    restart(switches);
+    platform::Stream* stream = platform::fopen("DATA.BIN", "rb");
+    ASSERT_NE(stream, nullptr);
+    std::string read(content.size(), 0);
+    EXPECT_EQ(platform::fread(read.data(), 1, 5, stream), 5u);
+    EXPECT_EQ(platform::fread(read.data() + 5, 1, 29995, stream), 29995u);
+    EXPECT_TRUE(read == content);
+    platform::fclose(stream);
+}
+
+// ---- The numbered files of the result over these streams.
+
+class ResultFileTest : public PcTest {
+protected:
+    unsigned write_result(const char* name, const char* text)
+    {
+        unsigned number = platform::free_file_number();
+        platform::open_file_for_writing(name, number);
+        if (platform::file_error() != platform::file_ok) return platform::file_error();
+        platform::put_text(number, text);
+        if (platform::file_error() != platform::file_ok) return platform::file_error();
+        platform::close_file(number);
+        return platform::file_error();
+    }
+};
+
+TEST_F(ResultFileTest, WritesANewFile)
+{
+    EXPECT_EQ(write_result("RESULT.TXT", "A\r\nB\r\n"), platform::file_ok);
+    EXPECT_EQ(read_file("RESULT.TXT"), "A\r\nB\r\n");
+}
+
+TEST_F(ResultFileTest, NeverOverwritesAnExistingFile)
+{
+    write_file("result.txt", "keep");
+    EXPECT_EQ(write_result("RESULT.TXT", "new"), platform::file_name_taken);
+    EXPECT_EQ(read_file("result.txt"), "keep");
+}
+
+TEST_F(ResultFileTest, FileThatAppearsBeforeTheCreateIsKept)
+{
+    standin::Switches switches;
+    switches.race_name = "RESULT.TXT";
+    restart(switches);
+    EXPECT_EQ(write_result("RESULT.TXT", "new"), platform::file_name_taken);
+    EXPECT_TRUE(file_exists("RESULT.TXT"));
+    EXPECT_EQ(read_file("RESULT.TXT"), "");
+    EXPECT_EQ(write_result("RESULT.TXT", "new"), platform::file_name_taken);  // once only, and still there
+}
+
+struct WriteFaultCase {
+    const char* what;
+    std::int64_t disk_free;
+    bool close_fails;
+};
+
+TEST_F(ResultFileTest, FailedWritesAreReportedAtClose)
+{
+    const WriteFaultCase cases[] = {
+        {"full disk", 0, false},
+        {"disk fills midway", 3, false},
+        {"close fails", -1, true},
+    };
+    for (const WriteFaultCase& fault : cases) {
+        standin::Switches switches;
+        switches.disk_free = fault.disk_free;
+        switches.close_fails = fault.close_fails;
+        restart(switches);
+        std::remove("RESULT.TXT");
+        EXPECT_EQ(write_result("RESULT.TXT", "A RESULT TEXT\r\n"), platform::file_write_failed) << fault.what;
+        EXPECT_EQ(platform::free_file_number(), 1u) << fault.what;
+    }
+}
+
+TEST_F(ResultFileTest, TooLongAWriteForTheDiskFailsAtOnce)
+{
+    standin::Switches switches;
+    switches.disk_free = 100;
+    restart(switches);
+    unsigned number = platform::free_file_number();
+    platform::open_file_for_writing("RESULT.TXT", number);
+    std::string text(20000, 'r');
+    platform::put_text(number, Text(text.data(), text.size()));
+    EXPECT_EQ(platform::file_error(), platform::file_write_failed);
+    platform::close_file(number);
+    EXPECT_EQ(platform::file_error(), platform::file_write_failed);
+    EXPECT_EQ(read_file("RESULT.TXT").size(), 100u);
+}
+
+}  // namespace
