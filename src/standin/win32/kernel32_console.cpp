@@ -23,8 +23,8 @@ HandleObject* const standard_output = &standard_handles[1];
 std::unique_ptr<standin::ConsoleModel> the_console;
 bool console_tried = false;  // only one attempt to make it from the terminal
 
-// A window as large as the terminal over a buffer of as many columns and at
-// least 300 rows, as a console window opens.
+// A window as large as the terminal over a buffer of as many columns and, as a
+// console window opens, 300 rows (or as many as the switch says).
 void make_console_from_terminal()
 {
     console_tried = true;
@@ -36,8 +36,9 @@ void make_console_from_terminal()
         columns = static_cast<SHORT>(std::min<int>(size.ws_col, 1000));
         rows = static_cast<SHORT>(std::min<int>(size.ws_row, 1000));
     }
+    std::int64_t buffer_rows = std::clamp<std::int64_t>(standin::switches().console_buffer_rows, rows, 9999);
     standin::ConsoleModel& model =
-        standin::create_console(COORD{columns, std::max<SHORT>(rows, 300)}, columns, rows);
+        standin::create_console(COORD{columns, static_cast<SHORT>(buffer_rows)}, columns, rows);
     model.on_terminal = true;
     standin::view_start(model);
 }

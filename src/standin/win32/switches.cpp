@@ -49,6 +49,7 @@ Switches from_environment()
     read_number("WINDIGEST_FAULT_OUTPUT_STALLS_AFTER", s.output_stalls_after);
     read_number("WINDIGEST_OUTPUT_CALL_LIMIT", s.output_call_limit);
     s.console_from_terminal = !read_flag("WINDIGEST_NO_CONSOLE");
+    read_number("WINDIGEST_CONSOLE_BUFFER_ROWS", s.console_buffer_rows);
     s.no_performance_counter = read_flag("WINDIGEST_CLOCK_NO_PERFORMANCE_COUNTER");
     read_number("WINDIGEST_CLOCK_FREQUENCY", s.clock_frequency);
     s.clock_counts = read_list("WINDIGEST_CLOCK_COUNTS");

@@ -23,6 +23,8 @@
 //                                     last one repeats once the list is used up
 //   WINDIGEST_CLOCK_STEP=<n>          readings 0, n, 2n, ... (when no list is given)
 //   WINDIGEST_NO_CONSOLE=1            no console even when standard output is a terminal
+//   WINDIGEST_CONSOLE_BUFFER_ROWS=<n> rows of the console made from the terminal
+//                                     (at least the terminal's; 300 when not given)
 #pragma once
 
 #include <cstdint>
@@ -51,6 +53,7 @@ struct Switches {
 
     // Console: made from the terminal when standard output is one.
     bool console_from_terminal = true;
+    std::int64_t console_buffer_rows = 300;
 
     // Clock.
     bool no_performance_counter = false;
