@@ -54,7 +54,7 @@ std::string quote_argument(const std::string& argument)
 void set_arguments(const std::string& program, const std::vector<std::string>& arguments)
 {
     std::string line;
-    for (const std::string& argument : arguments) line += " " + quote_argument(argument);
+    for (const std::string& argument : arguments) line.append(" ").append(quote_argument(argument));
     Pc& machine = pc();
     // Drop a CMDLINE left from before: only a line too long for the tail has one.
     std::string environment;
@@ -65,8 +65,12 @@ void set_arguments(const std::string& program, const std::vector<std::string>& a
         machine.command_tail = line;
     } else {
         machine.command_tail = line.substr(0, longest_tail);
-        std::string name = program.find_first_of(" \t") == std::string::npos ? program : "\"" + program + "\"";
-        environment.append("CMDLINE=" + name + line).push_back('\0');
+        bool spaced = program.find_first_of(" \t") != std::string::npos;
+        environment.append("CMDLINE=");
+        if (spaced) environment.append("\"");
+        environment.append(program);
+        if (spaced) environment.append("\"");
+        environment.append(line).push_back('\0');
     }
     environment.push_back('\0');
     machine.environment = environment;

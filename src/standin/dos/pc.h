@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <map>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,24 @@ constexpr int dos_handles = 20;                  // DOS's FILES=20
 
 // What handle 1 is on the host.
 enum class OutputKind { console, file, null_device };
+
+// Conventional memory starts on a page, as on the PC: DOS reads copy from the
+// host's page cache into it, and a copy between addresses a few bytes apart
+// modulo 4 KiB runs several times slower on x86 (4K aliasing).
+template <typename T>
+struct PageAligned {
+    using value_type = T;
+    PageAligned() = default;
+    template <typename U>
+    PageAligned(const PageAligned<U>&) {}
+    T* allocate(std::size_t count)
+    {
+        return static_cast<T*>(::operator new(count * sizeof(T), std::align_val_t{4096}));
+    }
+    void deallocate(T* block, std::size_t) { ::operator delete(block, std::align_val_t{4096}); }
+    template <typename U>
+    bool operator==(const PageAligned<U>&) const { return true; }
+};
 
 struct Descriptor {
     bool used = false;
@@ -57,7 +76,7 @@ struct Cell {
 
 struct Pc {
     Switches switches;
-    std::vector<std::uint8_t> memory;  // conventional memory, linear 0 up
+    std::vector<std::uint8_t, PageAligned<std::uint8_t>> memory;  // conventional memory, linear 0 up
     dos::StartupInfo startup{};
     std::vector<Descriptor> descriptors;  // selector = index * 8 + 7 (LDT, ring 3)
     std::string command_tail;             // up to 126 bytes
