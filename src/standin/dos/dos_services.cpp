@@ -405,6 +405,7 @@ void find_next(dos::RealModeRegisters& registers)
 
 void dos_service(dos::RealModeRegisters& registers)
 {
+    terminal_show();
     std::uint8_t function = high_byte(registers.eax);
     switch (function) {
     case 0x1A:

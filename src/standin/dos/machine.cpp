@@ -65,6 +65,7 @@ void store_tick_count(std::uint32_t ticks)
 void update_tick_count_if_read(std::uint32_t linear, std::uint32_t length)
 {
     if (linear >= bios_tick_count + 4 || linear + length <= bios_tick_count) return;
+    terminal_show();  // the program is busy between readings: show what it printed
     Switches& switches = the_pc.switches;
     if (switches.ticks < 0) {
         store_tick_count(ticks_at(seconds_since_local_midnight()));

@@ -138,8 +138,11 @@ void video_service(dos::RealModeRegisters& registers);
 // to case. exists tells whether the last component was found.
 bool resolve_name(const std::string& dos_name, std::string& host_path, bool& exists);
 
-// The host terminal's view of the screen (terminal.cpp).
-void terminal_refresh();
+// The host terminal's view of the screen (terminal.cpp). Changes are marked
+// and shown at the program's next DOS call, tick reading or end, so a run of
+// BIOS calls (one per character in graphics modes) is drawn once.
+void terminal_touched();
+void terminal_show();
 void terminal_scrolled(int rows);
 void terminal_finish();
 

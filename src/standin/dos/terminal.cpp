@@ -1,8 +1,9 @@
 // The stand-in's screen shown on the host: on a terminal as a region of fresh
-// rows below what the terminal already showed, redrawn in place at each cursor
-// move (light grey on black as the cells say); rows that scroll off the DOS
-// screen stay above the region as the terminal's own history. Off a terminal,
-// a forced screen is printed as plain rows when the program ends.
+// rows below what the terminal already showed, redrawn in place once the
+// program goes on from its output (light grey on black as the cells say);
+// rows that scroll off the DOS screen stay above the region as the terminal's
+// own history. Off a terminal, a forced screen is printed as plain rows when
+// the program ends.
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -17,6 +18,7 @@ namespace {
 int shown = 0;          // terminal rows the region holds
 int region_first = 0;   // DOS row at the region's top
 int terminal_line = 0;  // the terminal cursor's row within the region
+bool touched = false;   // the screen changed since it was last drawn
 
 // CGA colour order (blue, green, red bits) to ANSI's (red, green, blue).
 constexpr int ansi_colour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
@@ -97,9 +99,15 @@ void advance_region(std::string& out, int lines)
 
 }  // namespace
 
-void terminal_refresh()
+void terminal_touched()
 {
-    if (!pc().render_on_terminal) return;
+    touched = true;
+}
+
+void terminal_show()
+{
+    if (!touched || !pc().render_on_terminal) return;
+    touched = false;
     int width = 0;
     int height = 0;
     terminal_size(width, height);
@@ -128,8 +136,9 @@ void terminal_refresh()
 
 void terminal_scrolled(int rows)
 {
-    if (!pc().render_on_terminal || shown == 0) return;
-    terminal_refresh();
+    if (!pc().render_on_terminal) return;
+    terminal_show();  // the rows as they were, before they move up
+    if (shown == 0) return;
     std::string out;
     advance_region(out, rows);
     emit(out);
@@ -138,7 +147,7 @@ void terminal_scrolled(int rows)
 void terminal_finish()
 {
     if (pc().render_on_terminal) {
-        terminal_refresh();
+        terminal_show();
         if (shown == 0) return;
         std::string out;
         int last = std::max(cursor_row(), last_used_row()) - region_first;

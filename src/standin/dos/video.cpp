@@ -74,7 +74,7 @@ void set_cursor(const dos::RealModeRegisters& registers)
     std::uint32_t at = bios_cursor_positions + 2u * page_of(registers);
     poke(at, static_cast<std::uint8_t>(registers.edx & 0xFF));
     poke(at + 1, static_cast<std::uint8_t>((registers.edx >> 8) & 0xFF));
-    terminal_refresh();
+    terminal_touched();
 }
 
 // 06h: the window moves up by AL rows (AL 0 blanks it); new rows get BH.
@@ -97,7 +97,7 @@ void scroll_up(const dos::RealModeRegisters& registers)
             put_cell(row, column, from <= bottom ? screen_cell(from, column) : blank);
         }
     }
-    terminal_refresh();
+    terminal_touched();
 }
 
 // 09h: AL with attribute BL, CX times from the cursor on; the cursor stays.
@@ -114,6 +114,7 @@ void write_characters(const dos::RealModeRegisters& registers)
             ++row;
         }
     }
+    terminal_touched();
 }
 
 }  // namespace
