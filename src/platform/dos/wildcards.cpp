@@ -65,11 +65,8 @@ bool in_list(const char* list, std::uint32_t length, std::uint8_t byte)
     return false;
 }
 
-// Breaks the pattern at its separators. A drive ("C:") and a leading
-// separator stay in the fixed start of every name.
+// The pattern after its fixed start (a drive and a root), broken at its separators.
 struct Pattern {
-    const char* start;
-    std::uint32_t start_length;
     Component* components;
     std::uint32_t count;
 };
@@ -252,7 +249,7 @@ std::uint32_t expand_pattern(const char* pattern, std::uint32_t length, TextList
     for_each_component(pattern, length, [&](const Component& component, bool) { components[filled++] = component; });
 
     std::uint32_t start = fixed_start(pattern, length);
-    Walk walk_state{Pattern{pattern, start, components, count}, into};
+    Walk walk_state{Pattern{components, count}, into};
     std::uint32_t first = into.count;
     Bytes path{};
     path.append(pattern, start);
