@@ -32,8 +32,8 @@ add_custom_command(
     COMMENT "Assembling the real-mode stub")
 add_custom_target(windigest_dos_stub DEPENDS ${WINDIGEST_DOS_STUB})
 
-# Run once the Win32 side's directory has defined its targets, wherever in it
-# this file was included.
+# Needs the windigest target: run now, or once the Win32 side's directory has
+# defined it if this file was included before.
 function(windigest_exe_finish)
     if(NOT TARGET windigest)
         message(FATAL_ERROR "windigest-exe.cmake: no windigest target to give its form")
@@ -57,7 +57,15 @@ function(windigest_exe_finish)
     set(CPACK_PACKAGE_NAME windigest)
     set(CPACK_PACKAGE_FILE_NAME windigest-${PROJECT_VERSION}-win32)
     set(CPACK_PACKAGE_VENDOR "windigest")
-    set(CPACK_OUTPUT_FILE_PREFIX ${CMAKE_BINARY_DIR}/package)
     include(CPack)
 endfunction()
-cmake_language(DEFER CALL windigest_exe_finish)
+if(TARGET windigest)
+    windigest_exe_finish()
+else()
+    cmake_language(DEFER CALL windigest_exe_finish)
+endif()
+
+# Its checks (form, stub in DOSBox, runs under Wine, the zip) belong to this build.
+if(DIGEST_TESTS)
+    add_subdirectory(${PROJECT_SOURCE_DIR}/tests/exe-win32 ${CMAKE_BINARY_DIR}/tests/exe-win32)
+endif()

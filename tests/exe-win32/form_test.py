@@ -1,0 +1,110 @@
+#!/usr/bin/env python3
+"""Checks the form of the built windigest.exe through the cross binutils'
+objdump -p, a reader that is not ours, and its stub and checksum through ours:
+
+    form_test.py --exe windigest.exe --objdump i686-w64-mingw32-objdump --stub dos_stub.bin
+"""
+import argparse
+import os
+import re
+import subprocess
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "tools", "pe"))
+import pe_image  # noqa: E402
+
+# Field of objdump -p, the value it must show.
+FIELDS = [
+    ("Magic", "010b"),
+    ("MajorOSystemVersion", "4"),
+    ("MinorOSystemVersion", "0"),
+    ("MajorSubsystemVersion", "4"),
+    ("MinorSubsystemVersion", "0"),
+    ("Subsystem", "00000003"),
+    ("SizeOfStackReserve", "00100000"),
+    ("SizeOfStackCommit", "00100000"),
+]
+DLLS = ["KERNEL32.dll", "msvcrt.dll"]
+# What the program's own start-up and services need from them; the linker
+# must have resolved these against the system DLLs, not against copies of ours.
+NEEDED = {
+    "KERNEL32.dll": ["GetStdHandle", "WriteFile", "QueryPerformanceCounter", "QueryPerformanceFrequency",
+                     "GetTickCount", "GetConsoleScreenBufferInfo", "WriteConsoleOutputA"],
+    "msvcrt.dll": ["__getmainargs", "fopen", "fread", "fclose", "exit"],
+}
+
+
+def field_values(text):
+    values = {}
+    for line in text.splitlines():
+        match = re.match(r"^(\w+)\s+(\S+)", line)
+        if match and match.group(1) not in values:
+            values[match.group(1)] = match.group(2)
+    return values
+
+
+def imports_of(text):
+    """DLL name -> imported names, from the import tables that objdump -p lists."""
+    imports = {}
+    current = None
+    for line in text.splitlines():
+        match = re.match(r"^\s*DLL Name: (\S+)", line)
+        if match:
+            current = imports.setdefault(match.group(1), [])
+            continue
+        if current is not None:
+            entry = re.match(r"^\s+[0-9a-f]+\s+[0-9a-f]+\s+(\S+)$", line)
+            if entry:
+                current.append(entry.group(1))
+            elif not line.strip():
+                current = None
+    return imports
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--exe", required=True)
+    parser.add_argument("--objdump", required=True)
+    parser.add_argument("--stub", required=True)
+    args = parser.parse_args()
+
+    dump = subprocess.run([args.objdump, "-p", args.exe], stdout=subprocess.PIPE, check=True).stdout
+    text = dump.decode(errors="replace")
+    problems = []
+    if "file format pei-i386" not in text:
+        problems.append("objdump does not read it as pei-i386")
+    values = field_values(text)
+    for name, wanted in FIELDS:
+        if values.get(name) != wanted:
+            problems.append("%s is %s, expected %s" % (name, values.get(name), wanted))
+    imports = imports_of(text)
+    if sorted(imports) != DLLS:
+        problems.append("imports from %s, expected exactly %s" % (sorted(imports), DLLS))
+    for dll, names in NEEDED.items():
+        missing = [n for n in names if n not in imports.get(dll, [])]
+        if missing:
+            problems.append("%s not imported from %s" % (", ".join(missing), dll))
+
+    with open(args.exe, "rb") as f:
+        image = f.read()
+    with open(args.stub, "rb") as f:
+        block = f.read()
+    stub_size = pe_image.dos_image_size(block)
+    if image[:pe_image.LFANEW_OFFSET] != block[:pe_image.LFANEW_OFFSET] \
+            or image[0x40:stub_size] != block[0x40:stub_size]:
+        problems.append("the image does not start with our real-mode stub")
+    if pe_image.stored_checksum(image) != pe_image.compute_checksum(image):
+        problems.append("checksum 0x%X, the image sums to 0x%X"
+                        % (pe_image.stored_checksum(image), pe_image.compute_checksum(image)))
+
+    for problem in problems:
+        print("FAIL " + problem)
+    if not problems:
+        print("ok   PE32 i386 console 4.0, 1 MiB stack, imports %s only, our stub, valid checksum"
+              % " and ".join(DLLS))
+    return 1 if problems else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,137 @@
+#!/usr/bin/env python3
+"""windigest.exe under Wine on real files: wildcard arguments expanded by
+msvcrt's __getmainargs, and the search for a result-file name among files and
+directories as Windows resolves their names.
+
+    wine_runs_test.py --exe windigest.exe --prefix WINEPREFIX
+
+Each row runs in a fresh directory. Names ending in "/" are directories. The
+expected output is built from the end-to-end table's helpers; every file that
+is there before the run must be there, unchanged, afterwards.
+"""
+import argparse
+import os
+import subprocess
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
+sys.path.insert(0, HERE)
+import cases  # noqa: E402
+import expected as e  # noqa: E402
+import wine_env  # noqa: E402
+
+ABC = b"abc"
+
+
+def hashes(name, data):
+    return cases.hashed(name, data, "win")
+
+
+def saved_as(*line):
+    return hashes(b"ABC.TXT", ABC) + e.writing(*line)
+
+
+# name, files before (name -> bytes, "x/" -> directory), arguments, expected
+# output, files after (name -> bytes, or None for absent).
+ROWS = [
+    # Wildcards: msvcrt expands them before the driver counts its arguments.
+    ("four-matches-are-too-many",
+     {"a1.bin": b"1", "a2.bin": b"2", "a3.bin": b"3", "a4.bin": b"4"}, ["*.BIN"],
+     e.BANNER + e.fatal_arguments(b"Too many"), {}),
+    ("one-match-is-hashed", {"xone.dat": b"12345", "abc.txt": ABC}, ["x*.dat"],
+     hashes(b"XONE.DAT", b"12345"), {}),
+    ("question-mark-is-one-character", {"a1.bin": b"1", "a10.bin": b"10"}, ["a?.bin"],
+     hashes(b"A1.BIN", b"1"), {}),
+    ("pattern-in-a-directory", {"sub/": None, "sub/q.bin": b"q"}, ["sub\\*.bin"],
+     hashes(b"SUB\\Q.BIN", b"q"), {}),
+    ("no-match-stays-a-pattern", {"abc.txt": ABC}, ["nomatch*.bin"],
+     e.BANNER + e.open_failure(b"NOMATCH*.BIN"), {}),
+    ("matched-output-name-is-advanced", {"abc.txt": ABC, "r1.txt": b"r"}, ["abc.txt", "r*.txt"],
+     saved_as(b"R1.TXT", b"R2.TXT"), {"R2.TXT": e.result_text(b"ABC.TXT", ABC)}),
+
+    # Result names on real files: a name is taken when anything already has it.
+    ("directory-has-the-name", {"abc.txt": ABC, "out.txt/": None}, ["abc.txt", "out.txt"],
+     saved_as(b"OUT.TXT", b"OUU.TXT"), {"OUU.TXT": e.result_text(b"ABC.TXT", ABC)}),
+    ("taken-in-a-directory", {"abc.txt": ABC, "sub/": None, "sub/out.txt": b"keep"},
+     ["abc.txt", "sub\\out.txt"],
+     saved_as(b"SUB\\OUT.TXT", b"SUB\\OUU.TXT"), {"sub/OUU.TXT": e.result_text(b"ABC.TXT", ABC)}),
+    ("directory-found-without-case", {"abc.txt": ABC, "sub/": None}, ["abc.txt", "SUB\\OUT.TXT"],
+     saved_as(b"SUB\\OUT.TXT"), {"sub/OUT.TXT": e.result_text(b"ABC.TXT", ABC)}),
+    # Windows drops a trailing dot: OUT.TXT. is the existing OUT.TXT.
+    ("trailing-dot-names-the-same-file", {"abc.txt": ABC, "out.txt": b"keep"}, ["abc.txt", "out.txt."],
+     saved_as(b"OUT.TXT.", b"OUU.TXT."), {"OUU.TXT": e.result_text(b"ABC.TXT", ABC)}),
+    ("wildcard-in-a-new-name", {"abc.txt": ABC}, ["abc.txt", "r*.txt"],
+     saved_as(b"R*.TXT", None, e.FAILURE), {}),
+    ("character-windows-refuses", {"abc.txt": ABC}, ["abc.txt", "a|b.txt"],
+     saved_as(b"A|B.TXT", None, e.FAILURE), {}),
+    ("missing-drive", {"abc.txt": ABC}, ["abc.txt", "a:b.txt"],
+     saved_as(b"A:B.TXT", None, e.FAILURE), {}),
+]
+
+
+def lay_out(directory, files):
+    for name, data in files.items():
+        path = os.path.join(directory, name)
+        if name.endswith("/"):
+            os.makedirs(path, exist_ok=True)
+        else:
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            with open(path, "wb") as f:
+                f.write(data)
+
+
+def files_of(directory):
+    found = {}
+    for root, dirs, names in os.walk(directory):
+        for name in dirs:
+            found[os.path.relpath(os.path.join(root, name), directory) + "/"] = None
+        for name in names:
+            path = os.path.join(root, name)
+            with open(path, "rb") as f:
+                found[os.path.relpath(path, directory)] = f.read()
+    return found
+
+
+def problems_of(row, exe, prefix):
+    name, files, args, want, after = row
+    with tempfile.TemporaryDirectory(prefix="wine-runs-") as directory:
+        lay_out(directory, files)
+        before = files_of(directory)
+        run = wine_env.run(prefix, exe, args, directory)
+        problems = []
+        if run.stdout != want:
+            problems.append("printed\n      %r\n    expected\n      %r" % (run.stdout, want))
+        if run.returncode != 0:
+            problems.append("exit status %d" % run.returncode)
+        now = files_of(directory)
+        for path, data in before.items():
+            if now.get(path, b"gone") != data:
+                problems.append("%s was changed or removed" % path)
+        for path, data in after.items():
+            # Wine creates new names as given (upper case) inside existing directories.
+            if now.get(path) != data:
+                problems.append("%s holds %r, expected %r" % (path, now.get(path), data))
+        for path in set(now) - set(before) - set(after):
+            problems.append("unexpected new %s" % path)
+        return problems
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--exe", required=True)
+    parser.add_argument("--prefix", required=True)
+    args = parser.parse_args()
+    failed = 0
+    for row in ROWS:
+        problems = problems_of(row, os.path.abspath(args.exe), args.prefix)
+        print("%s %s" % ("FAIL" if problems else "ok  ", row[0]))
+        for problem in problems:
+            print("    " + problem)
+        failed += bool(problems)
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
