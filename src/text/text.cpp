@@ -1,7 +1,6 @@
 // Text storage: grows by doubling, so building a text byte by byte stays linear.
+// Builtins rather than <cstring>: the DOS build has no C library headers.
 #include "text/text.h"
-
-#include <cstring>
 
 namespace {
 
@@ -65,7 +64,7 @@ void Text::reserve(std::size_t capacity)
     std::size_t grown = capacity_ < 15 ? 15 : capacity_ * 2 + 1;
     if (grown < capacity) grown = capacity;
     char* bytes = new char[grown + 1];
-    if (length_ != 0) std::memcpy(bytes, bytes_, length_);
+    if (length_ != 0) __builtin_memcpy(bytes, bytes_, length_);
     bytes[length_] = 0;
     delete[] bytes_;
     bytes_ = bytes;
@@ -79,7 +78,7 @@ Text& Text::append(const char* bytes, std::size_t length)
     std::size_t offset = inside ? static_cast<std::size_t>(bytes - bytes_) : 0;
     reserve(length_ + length);
     if (inside) bytes = bytes_ + offset;
-    if (length != 0) std::memmove(bytes_ + length_, bytes, length);
+    if (length != 0) __builtin_memmove(bytes_ + length_, bytes, length);
     length_ += length;
     bytes_[length_] = 0;
     return *this;
@@ -98,5 +97,5 @@ Text& Text::append_byte(unsigned char value)
 
 bool operator==(const Text& a, const Text& b)
 {
-    return a.length_ == b.length_ && std::memcmp(a.data(), b.data(), a.length_) == 0;
+    return a.length_ == b.length_ && __builtin_memcmp(a.data(), b.data(), a.length_) == 0;
 }
