@@ -7,7 +7,7 @@ find_package(Python3 REQUIRED COMPONENTS Interpreter)
 set(WINDIGEST_TOOLS_PE ${PROJECT_SOURCE_DIR}/tools/pe)
 
 # Console program for Windows 4.0 and later with a 1 MiB stack, reserved and
-# committed (the driver's state with its 256 KiB buffer lives there). The GCC
+# committed whole at the start, so that it never has to grow on demand. The GCC
 # run-time libraries go in statically so that only the system's DLLs are needed;
 # no time stamp, so that two builds of the same sources give the same bytes.
 function(windigest_exe_form target)
