@@ -1,0 +1,68 @@
+# dosdigest.exe: the core, the DOS side and our own run time compiled
+# freestanding for i386, each object through the assembler of the DJGPP
+# binutils, linked by their ld into a COFF image behind the linker's real-mode
+# loader, whose settings tools/dos/loader_settings.py then writes.
+# Included by the root CMakeLists.txt when DIGEST_DOS_COFF is on.
+include_guard(GLOBAL)
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+find_program(DOS_COFF_AS i586-pc-msdosdjgpp-as REQUIRED)
+find_program(DOS_COFF_LD i586-pc-msdosdjgpp-ld REQUIRED)
+find_program(DOS_COFF_AR i586-pc-msdosdjgpp-ar REQUIRED)
+find_program(DOS_COFF_RANLIB i586-pc-msdosdjgpp-ranlib REQUIRED)
+find_program(DOS_COFF_OBJDUMP i586-pc-msdosdjgpp-objdump REQUIRED)
+
+# The loader's settings: the program's stack, the transfer buffer in DOS
+# memory, and the DPMI host program that the loader starts when none is active.
+set(DOSDIGEST_STACK_SIZE 1048576)
+set(DOSDIGEST_TRANSFER_SIZE 16384)
+set(DOSDIGEST_DPMI_HOST HDPMI32.EXE)
+
+set(DOS_COFF_TOOLS ${PROJECT_SOURCE_DIR}/tools/dos)
+set(DOS_COFF_LINKER_SCRIPT ${PROJECT_SOURCE_DIR}/src/runtime/dos/image.ld)
+
+# i386 only (DOSBox and old machines have no CMOV), nothing that needs a C
+# library or an unwinder, no stack probes or guards that Windows code expects.
+add_compile_options(-march=i386 -ffreestanding -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables
+                    -fno-unwind-tables -mno-stack-arg-probe -fno-stack-protector -fno-threadsafe-statics
+                    -fno-ident -fno-pic)
+set(CMAKE_CXX_FLAGS_RELEASE "-O2")
+
+set(CMAKE_AR ${DOS_COFF_AR})
+set(CMAKE_RANLIB ${DOS_COFF_RANLIB})
+set(CMAKE_CXX_COMPILE_OBJECT
+    "${DOS_COFF_TOOLS}/coff-compile.sh ${DOS_COFF_AS} <CMAKE_CXX_COMPILER> <DEFINES> <INCLUDES> <FLAGS> -o <OBJECT> -c <SOURCE>")
+set(CMAKE_CXX_LINK_EXECUTABLE
+    "${DOS_COFF_LD} -T ${DOS_COFF_LINKER_SCRIPT} -Map <TARGET>.map <OBJECTS> -o <TARGET> --start-group <LINK_LIBRARIES> --end-group")
+
+# The same core and DOS side as the native build, from their own lists.
+add_library(digest_core STATIC)
+target_include_directories(digest_core PUBLIC ${PROJECT_SOURCE_DIR}/src)
+add_subdirectory(${PROJECT_SOURCE_DIR}/src/md5 ${CMAKE_BINARY_DIR}/src/md5)
+add_subdirectory(${PROJECT_SOURCE_DIR}/src/text ${CMAKE_BINARY_DIR}/src/text)
+add_subdirectory(${PROJECT_SOURCE_DIR}/src/run ${CMAKE_BINARY_DIR}/src/run)
+add_library(platform_common STATIC ${PROJECT_SOURCE_DIR}/src/platform/numbered_files.cpp)
+target_link_libraries(platform_common PUBLIC digest_core)
+add_subdirectory(${PROJECT_SOURCE_DIR}/src/platform/dos ${CMAKE_BINARY_DIR}/src/platform/dos)
+add_subdirectory(${PROJECT_SOURCE_DIR}/src/runtime/dos ${CMAKE_BINARY_DIR}/src/runtime/dos)
+
+# A program of ours over the run time, as the loader starts it: linked with our
+# script, its loader settings written after the link.
+function(dos_coff_program target)
+    set_target_properties(${target} PROPERTIES SUFFIX ".exe" LINK_DEPENDS ${DOS_COFF_LINKER_SCRIPT})
+    add_custom_command(TARGET ${target} POST_BUILD
+        COMMAND ${Python3_EXECUTABLE} ${DOS_COFF_TOOLS}/loader_settings.py $<TARGET_FILE:${target}>
+                --stack ${DOSDIGEST_STACK_SIZE} --transfer ${DOSDIGEST_TRANSFER_SIZE}
+                --host ${DOSDIGEST_DPMI_HOST}
+        COMMENT "Writing the loader's settings into $<TARGET_FILE_NAME:${target}>"
+        VERBATIM)
+endfunction()
+
+add_executable(dosdigest_exe ${PROJECT_SOURCE_DIR}/src/runtime/dos/entry.cpp)
+set_target_properties(dosdigest_exe PROPERTIES OUTPUT_NAME dosdigest)
+target_link_libraries(dosdigest_exe PRIVATE dos_runtime dos_side platform_common digest_core)
+dos_coff_program(dosdigest_exe)
+
+if(DIGEST_TESTS)
+    enable_testing()
+    add_subdirectory(${PROJECT_SOURCE_DIR}/tests/dos-exe ${CMAKE_BINARY_DIR}/tests/dos-exe)
+endif()

@@ -1,0 +1,79 @@
+// From the entry point to the DOS side: DS made to reach all memory, the
+// transfer buffer described, the program's own stack of the size that the
+// loader's settings ask for, static constructors, then dos::start_program.
+#include "platform/dos/machine.h"
+#include "runtime/dos/dpmi.h"
+#include "runtime/dos/loader_info.h"
+#include "runtime/dos/runtime.h"
+
+extern "C" {
+// Laid out by the linker script: the static constructors' table.
+extern void (*runtime_ctors_begin[])();
+extern void (*runtime_ctors_end[])();
+}
+
+namespace runtime {
+
+LoaderInfo runtime_loader_info;
+std::uint32_t data_base = 0;
+
+namespace {
+
+constexpr std::uint32_t smallest_stack = 64 * 1024;
+constexpr std::uint32_t whole_address_space = 0xFFFFFFFF;
+constexpr std::uint8_t start_failed_code = 1;
+
+[[noreturn]] void fail(const char* message)
+{
+    write_error(message);
+    dos::terminate(start_failed_code);
+}
+
+void run_constructors()
+{
+    // The compiler's convention: the table runs from its end to its start.
+    for (auto* entry = runtime_ctors_end; entry != runtime_ctors_begin;) {
+        --entry;
+        (*entry)();
+    }
+}
+
+void run_program()
+{
+    run_constructors();
+    dos::start_program();
+    dos::terminate(0);
+}
+
+}  // namespace
+
+}  // namespace runtime
+
+extern "C" void runtime_start()
+{
+    using namespace runtime;
+    std::uint16_t data_selector = 0;
+    asm("movw %%ds, %0" : "=r"(data_selector));
+    // Heap blocks and the stack are DPMI blocks anywhere in linear memory:
+    // DS (and SS, the same selector) must reach them all.
+    if (!dpmi_segment_base(data_selector, data_base) ||
+        !dpmi_set_segment_limit(data_selector, whole_address_space)) {
+        fail("Cannot reach the program's memory; exiting\r\n");
+    }
+
+    dos::StartupInfo& info = dos::startup_info();
+    info.transfer_buffer_segment = runtime_loader_info.transfer_segment;
+    info.transfer_buffer_linear = std::uint32_t{runtime_loader_info.transfer_segment} << 4;
+    info.transfer_buffer_size = runtime_loader_info.transfer_size;
+    if (!dpmi_segment_to_descriptor(info.transfer_buffer_segment, info.transfer_buffer_selector)) {
+        fail("Cannot reach the transfer buffer; exiting\r\n");
+    }
+
+    std::uint32_t stack_size = runtime_loader_info.minimum_stack;
+    if (stack_size < smallest_stack) stack_size = smallest_stack;
+    std::uint32_t linear = 0;
+    std::uint32_t handle = 0;
+    if (!dpmi_allocate_memory(stack_size, linear, handle)) fail("No memory for the stack; exiting\r\n");
+    std::uint32_t top = (linear - data_base + stack_size) & ~std::uint32_t{15};
+    runtime_run_on_stack(top, run_program);
+}
