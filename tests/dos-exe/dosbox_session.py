@@ -1,0 +1,89 @@
+"""One headless DOSBox session over a directory mounted as C:, running a batch
+of DOS commands, for the checks of dosdigest.exe. Every session runs under a
+timeout and is killed outright when it overruns (DOSBox ignores SIGTERM).
+
+The DPMI host comes from the setting DPMI_HOST=path (never from the network);
+host_or_skip() ends a check with return code 77, "skipped", without it.
+"""
+import os
+import shutil
+import subprocess
+import sys
+
+SKIPPED = 77
+# The commands go into a batch file on C:, since DOSBox's autoexec holds little.
+BATCH = "RUN_ALL.BAT"
+
+
+def host_or_skip(what):
+    """The host program's path, or a plain "skipped" line and exit 77."""
+    host = os.environ.get("DPMI_HOST", "")
+    if not host:
+        print("SKIPPED %s: no DPMI host given (set DPMI_HOST=path of HDPMI32.EXE)" % what)
+        sys.exit(SKIPPED)
+    if not os.path.isfile(host):
+        print("FAIL %s: DPMI_HOST=%s is not a file" % (what, host))
+        sys.exit(1)
+    return host
+
+
+def put_host(host, drive, name="HDPMI32.EXE"):
+    shutil.copyfile(host, os.path.join(drive, name))
+
+
+def resident_host():
+    """The batch line that makes the host resident for the whole session: the
+    linker's loader, starting HDPMI32 itself, fails its own first run (see
+    host_start_test.py), so the checks of the program start with a host active."""
+    return "HDPMI32.EXE -r > NUL"
+
+
+def configuration(drive, cycles="max"):
+    return "\n".join([
+        "[sdl]", "fullscreen=false", "output=surface",
+        "[dosbox]", "machine=svga_s3", "memsize=31",
+        "[cpu]", "core=auto", "cycles=%s" % cycles,
+        "[mixer]", "nosound=true",
+        "[speaker]", "pcspeaker=false",
+        "[serial]", "serial1=disabled", "serial2=disabled",
+        "[autoexec]", "mount c \"%s\"" % drive, "c:", "call %s" % BATCH, "exit",
+    ]) + "\n"
+
+
+def run(work, drive, commands, timeout=240, cycles="max"):
+    """Runs the commands (bytes or str lines) in DOSBox; returns DOSBox's own
+    output, or raises RuntimeError when the session overran its timeout."""
+    lines = [c.decode("latin-1") if isinstance(c, bytes) else c for c in commands]
+    with open(os.path.join(drive, BATCH), "w", encoding="latin-1", newline="\r\n") as f:
+        f.write("\n".join(["@echo off"] + lines) + "\n")
+    conf = os.path.join(work, "dosbox.conf")
+    with open(conf, "w", encoding="latin-1", newline="\n") as f:
+        f.write(configuration(drive, cycles))
+    env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy", HOME=work)
+    box = subprocess.Popen(["dosbox", "-conf", conf, "-exit"], cwd=work, env=env,
+                           stdout=subprocess.PIPE, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL)
+    try:
+        said, _ = box.communicate(timeout=timeout)
+    except subprocess.TimeoutExpired:
+        box.kill()
+        box.communicate()
+        raise RuntimeError("DOSBox did not end within %d s" % timeout)
+    return said.decode(errors="replace")
+
+
+def errorlevel_lines(out_name, lowest=0, highest=255):
+    """Batch lines that write the exact return code of the previous command to out_name."""
+    label = out_name.replace(".", "_").replace("\\", "_")
+    lines = []
+    for level in range(highest, lowest - 1, -1):
+        lines.append("if errorlevel %d goto %s_%d" % (level, label, level))
+    lines.append("goto %s_end" % label)
+    for level in range(highest, lowest - 1, -1):
+        lines += [":%s_%d" % (label, level), "echo %d>%s" % (level, out_name), "goto %s_end" % label]
+    lines.append(":%s_end" % label)
+    return lines
+
+
+def read(path):
+    with open(path, "rb") as f:
+        return f.read()
