@@ -1,6 +1,6 @@
 // A test program over the run time alone, run in DOSBox under a real DPMI host.
 //   PROBE CHECK ...   checks the run time from the inside, one "ok"/"FAIL" line each
-//   PROBE PAINT       fills the text screen with yellow on blue, cursor at the top
+//   PROBE PAINT row   fills the text screen with yellow on blue, cursor at the row's start
 //   PROBE DUMP NAME   writes the BIOS video fields and text memory to file NAME
 //   PROBE EXIT n      ends with return code n
 #include <cstddef>
@@ -249,7 +249,7 @@ void run_checks()
 
 constexpr std::uint32_t text_memory = 0xB8000;
 
-void paint()
+void paint(std::uint8_t row)
 {
     if (!dos::allocate_descriptor(linear_selector) || !dos::set_segment_limit(linear_selector, 0x10FFFF)) return;
     std::uint8_t cells[80 * 25 * 2];
@@ -259,7 +259,8 @@ void paint()
     }
     dos::write_memory(linear_selector, text_memory, cells, sizeof cells);
     RealModeRegisters cursor{};
-    cursor.eax = 0x0200;  // row 0, column 0, page 0
+    cursor.eax = 0x0200;  // page 0, column 0
+    cursor.edx = std::uint32_t{row} << 8;
     dos::simulate_interrupt(0x10, cursor);
     dos::free_descriptor(linear_selector);
 }
@@ -316,14 +317,12 @@ void dos::start_program()
         run_checks();
         dos::terminate(any_failed ? 1 : 0);
     }
-    if (word_length == 5 && memcmp(word, "PAINT", 5) == 0) paint();
-    if (word_length == 4 && memcmp(word, "DUMP", 4) == 0) dump(argument, argument_length);
-    if (word_length == 4 && memcmp(word, "EXIT", 4) == 0) {
-        std::uint8_t code = 0;
-        for (std::uint32_t i = 0; i < argument_length; ++i) {
-            code = static_cast<std::uint8_t>(code * 10 + (argument[i] - '0'));
-        }
-        dos::terminate(code);
+    std::uint8_t number = 0;
+    for (std::uint32_t i = 0; i < argument_length; ++i) {
+        number = static_cast<std::uint8_t>(number * 10 + (argument[i] - '0'));
     }
+    if (word_length == 5 && memcmp(word, "PAINT", 5) == 0) paint(number);
+    if (word_length == 4 && memcmp(word, "DUMP", 4) == 0) dump(argument, argument_length);
+    if (word_length == 4 && memcmp(word, "EXIT", 4) == 0) dos::terminate(number);
     dos::terminate(0);
 }

@@ -1,0 +1,166 @@
+#!/usr/bin/env python3
+"""The end-to-end table (tests/e2e/cases.py) run by dosdigest.exe in DOSBox
+under the DPMI host, in one session: each row in its own directory, its
+standard output redirected to a file. Every byte of the output and of the
+files left behind must match the table, and the output must also match the
+native dosdigest's on the same row when that program is given.
+
+    e2e_dosbox.py --exe dosdigest.exe [--native build/dev/.../dosdigest]   (needs DPMI_HOST)
+
+Rows that DOS cannot express (a command line longer than the 126 bytes of the
+command tail, names that are not 8.3, characters the shell takes for itself)
+are listed as skipped, with the reason.
+"""
+import argparse
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
+import cases  # noqa: E402
+import dosbox_session as box  # noqa: E402
+from run_cases import files_of, find, show  # noqa: E402
+
+SHORT_NAME = re.compile(rb"^[^.\\/ ]{1,8}(\.[^.\\/ ]{1,3})?$")
+SHELL_BYTES = set(b"<>|%\"")
+
+
+def dos_argument(argument):
+    """The argument as the DOS command line writes it; an empty one as a pair of quotes."""
+    return b'""' if argument == b"" else argument
+
+
+def why_not_dos(case):
+    """None when the row can run on DOS, else the reason it cannot."""
+    if "long-command-line" in case.tags:
+        return "needs a command line longer than the DOS command tail"
+    if "windows-names" in case.tags:
+        return "a name as Windows reads it"
+    for name in case.files:
+        if not all(SHORT_NAME.match(part.encode()) for part in name.split("/")):
+            return "file name %s is not 8.3" % name
+    tail = b" " + b" ".join(dos_argument(a) for a in case.args)
+    if len(tail) > 126:
+        return "command tail of %d bytes" % len(tail)
+    for argument in case.args:
+        if set(argument) & SHELL_BYTES or any(b < 32 for b in argument):
+            return "argument %r holds bytes that the DOS shell takes for itself" % argument
+    return None
+
+
+def native_output(native, case):
+    with tempfile.TemporaryDirectory(prefix="e2e-native-") as directory:
+        for name, data in case.files.items():
+            os.makedirs(os.path.dirname(os.path.join(directory, name)), exist_ok=True)
+            with open(os.path.join(directory, name), "wb") as f:
+                f.write(data)
+        run = subprocess.run([native] + list(case.args), cwd=directory, stdout=subprocess.PIPE,
+                             stderr=subprocess.PIPE, stdin=subprocess.DEVNULL, timeout=60)
+        return run.stdout
+
+
+def file_problems(case, before, after):
+    """The table's rules for the files of a row, as the shared runner applies them."""
+    problems = []
+    for name, data in case.after.items():
+        path, got = find(after, name)
+        if data is None and path is not None:
+            problems.append("%s should not exist" % name)
+        elif data is not None and got != data:
+            problems.append("%s holds %r, expected %r" % (name, got, data))
+    listed = {n: None for n in case.after}
+    for path, data in before.items():
+        if find(listed, path)[0] is None and after.get(path) != data:
+            problems.append("%s changed" % path)
+    for path in set(after) - set(before):
+        if find(listed, path)[0] is None:
+            problems.append("unexpected new file %s" % path)
+    return problems
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--exe", required=True)
+    parser.add_argument("--native", default="")
+    parser.add_argument("--only", action="append", default=[])
+    args = parser.parse_args()
+    host = box.host_or_skip("end-to-end table in DOSBox")
+    args.native = os.path.abspath(args.native) if args.native else ""
+    if args.native and not os.path.isfile(args.native):
+        print("FAIL native dosdigest %s does not exist" % args.native)
+        return 1
+    if not args.native:
+        print("note: no native dosdigest given; comparing with the table alone")
+
+    rows = []
+    for case in cases.CASES:
+        if args.only and case.name not in args.only:
+            continue
+        reason = why_not_dos(case)
+        if reason:
+            print("skip %s: %s" % (case.name, reason))
+        else:
+            rows.append(case)
+
+    with tempfile.TemporaryDirectory(prefix="dos-e2e-") as work:
+        drive = os.path.join(work, "c")
+        for sub in ("T", "O"):
+            os.makedirs(os.path.join(drive, sub))
+        shutil.copyfile(args.exe, os.path.join(drive, "DD.EXE"))
+        box.put_host(host, drive)
+        commands = [box.resident_host()]
+        befores = []
+        for index, case in enumerate(rows):
+            directory = os.path.join(drive, "T", "C%03d" % index)
+            os.mkdir(directory)
+            for name, data in case.files.items():
+                os.makedirs(os.path.dirname(os.path.join(directory, name)), exist_ok=True)
+                with open(os.path.join(directory, name), "wb") as f:
+                    f.write(data)
+            befores.append(files_of(directory))
+            line = b"\\DD.EXE " + b" ".join(dos_argument(a) for a in case.args) + b" > \\O\\C%03d.OUT" % index
+            # DOSBox opens a redirection even when the "if" is false: jump round it.
+            commands += [b"cd \\T\\C%03d" % index, line,
+                         b"if errorlevel 1 goto nonzero%03d" % index, b"goto next%03d" % index,
+                         b":nonzero%03d" % index, b"echo nonzero> \\O\\C%03d.RC" % index,
+                         b":next%03d" % index, b"cd \\"]
+        said = box.run(work, drive, commands, timeout=280)
+
+        failed = 0
+        for index, case in enumerate(rows):
+            problems = []
+            out_path = os.path.join(drive, "O", "C%03d.OUT" % index)
+            printed = box.read(out_path) if os.path.exists(out_path) else None
+            if printed is None:
+                problems.append("no output file: the row did not run")
+            else:
+                want = case.stdout("dos")
+                if printed != want:
+                    problems.append("standard output differs from the table:\n  " + "\n  ".join(
+                        __import__("difflib").unified_diff(show(want), show(printed), "table", "dosdigest.exe",
+                                                           lineterm="")))
+                if args.native:
+                    native = native_output(args.native, case)
+                    if printed != native:
+                        problems.append("standard output differs from the native dosdigest's")
+            if os.path.exists(os.path.join(drive, "O", "C%03d.RC" % index)):
+                problems.append("return code not 0")
+            directory = os.path.join(drive, "T", "C%03d" % index)
+            problems += file_problems(case, befores[index], files_of(directory))
+            print("%s %s" % ("FAIL" if problems else "ok  ", case.name))
+            for problem in problems:
+                print("    " + problem)
+            failed += bool(problems)
+        if failed:
+            print("DOSBox said:\n" + said)
+        print("%d of the rows failed" % failed if failed else "every row that DOS can express passed")
+        return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

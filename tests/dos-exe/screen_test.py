@@ -1,0 +1,106 @@
+#!/usr/bin/env python3
+"""dosdigest.exe on DOSBox's real text screen: our probe paints the screen
+yellow on blue and puts the cursor on a row, dosdigest runs with its output
+on the console (screen mode), and the probe reads text memory and the BIOS
+cursor back. Every character cell that dosdigest wrote must hold its text in
+light grey on black (attribute 7), cells it did not write keep the paint,
+rows scrolled in at the bottom are blank light grey on black, and the cursor
+waits behind the output.
+
+    screen_test.py --exe dosdigest.exe --probe probe.exe      (needs DPMI_HOST)
+"""
+import argparse
+import os
+import shutil
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
+import dosbox_session as box  # noqa: E402
+import expected as e  # noqa: E402
+
+COLUMNS, ROWS = 80, 25
+PAINT = (ord("."), 0x1E)
+GREY = 0x07
+ABC = b"abc"
+
+# Where the cursor starts: at the top (no scrolling) and on the last row, so
+# that every line of the output scrolls the screen.
+STARTS = [("top-of-screen", 0), ("bottom-row-scrolls", ROWS - 1)]
+
+
+def expected_screen(output, start_row):
+    """Cells (character, attribute) and the cursor after output written from start_row."""
+    screen = [[PAINT] * COLUMNS for _ in range(ROWS)]
+    row, column = start_row, 0
+    for byte in output:
+        if byte == 13:
+            column = 0
+        elif byte == 10:
+            row += 1
+            if row == ROWS:
+                screen = screen[1:] + [[(32, GREY)] * COLUMNS]
+                row = ROWS - 1
+        else:
+            screen[row][column] = (byte, GREY)
+            column += 1  # no line of this output reaches the right edge
+    return screen, (column, row)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--exe", required=True)
+    parser.add_argument("--probe", required=True)
+    args = parser.parse_args()
+    host = box.host_or_skip("screen mode in DOSBox")
+    output = e.BANNER + e.measured(3, "dos") + e.report(b"ABC.TXT", ABC, 3)
+
+    with tempfile.TemporaryDirectory(prefix="dos-screen-") as work:
+        drive = os.path.join(work, "c")
+        os.mkdir(drive)
+        shutil.copyfile(args.exe, os.path.join(drive, "DD.EXE"))
+        shutil.copyfile(args.probe, os.path.join(drive, "PROBE.EXE"))
+        box.put_host(host, drive)
+        with open(os.path.join(drive, "ABC.TXT"), "wb") as f:
+            f.write(ABC)
+        commands = [box.resident_host()]
+        for index, (_, row) in enumerate(STARTS):
+            commands += ["PROBE.EXE PAINT %d" % row, "DD.EXE ABC.TXT", "PROBE.EXE DUMP SCREEN%d.BIN" % index]
+        said = box.run(work, drive, commands)
+
+        failed = 0
+        for index, (name, row) in enumerate(STARTS):
+            problems = []
+            path = os.path.join(drive, "SCREEN%d.BIN" % index)
+            dump = box.read(path) if os.path.exists(path) else b""
+            if len(dump) != 5 + COLUMNS * ROWS * 2:
+                problems.append("no screen dump (%d bytes)" % len(dump))
+            else:
+                mode, columns, last_row, cursor_column, cursor_row = dump[:5]
+                if (mode, columns, last_row) != (3, COLUMNS, ROWS - 1):
+                    problems.append("video mode %d, %d columns, %d rows" % (mode, columns, last_row + 1))
+                cells = dump[5:]
+                want, cursor = expected_screen(output, row)
+                for r in range(ROWS):
+                    got_row = [(cells[2 * (r * COLUMNS + c)], cells[2 * (r * COLUMNS + c) + 1])
+                               for c in range(COLUMNS)]
+                    if got_row != want[r]:
+                        text = bytes(ch for ch, _ in got_row).decode("latin-1")
+                        colours = sorted({"%02X" % a for _, a in got_row})
+                        problems.append("row %d: %r in attributes %s" % (r, text.rstrip(), colours))
+                if (cursor_column, cursor_row) != cursor:
+                    problems.append("cursor at column %d, row %d; expected %d, %d"
+                                    % (cursor_column, cursor_row, cursor[0], cursor[1]))
+            print("%s %s" % ("FAIL" if problems else "ok  ", name))
+            for problem in problems:
+                print("    " + problem)
+            failed += bool(problems)
+        if failed:
+            print("DOSBox said:\n" + said)
+        return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
