@@ -9,7 +9,7 @@ find_program(DOS_COFF_AS i586-pc-msdosdjgpp-as REQUIRED)
 find_program(DOS_COFF_LD i586-pc-msdosdjgpp-ld REQUIRED)
 find_program(DOS_COFF_AR i586-pc-msdosdjgpp-ar REQUIRED)
 find_program(DOS_COFF_RANLIB i586-pc-msdosdjgpp-ranlib REQUIRED)
-find_program(DOS_COFF_OBJDUMP i586-pc-msdosdjgpp-objdump REQUIRED)
+find_program(DOS_COFF_NM i586-pc-msdosdjgpp-nm REQUIRED)
 
 # The loader's settings: the program's stack, the transfer buffer in DOS
 # memory, and the DPMI host program that the loader starts when none is active.
