@@ -1,0 +1,109 @@
+"""Hostile command lines: many arguments, huge ones, overrides far past their
+28-character window, names of high and control bytes, a megabyte of CMDLINE
+and response files that name themselves. Each must give the lines that the
+argument rules give, never a crash or a hang.
+"""
+from table import BOTH, Case, e, hashed
+
+DATA = bytes(i % 251 for i in range(5000))
+RESULT = e.result_text(b"DATA.BIN", DATA)
+HIGH = bytes(range(128, 256))
+
+
+def banner_then(text):
+    return lambda flavour, run: e.BANNER + text
+
+
+def data_run(line=b"", **override):
+    return lambda flavour, run: hashed(flavour, b"DATA.BIN", DATA, **override) + line
+
+
+def count_cases():
+    too_many = banner_then(e.fatal_arguments(b"Too many"))
+    return [
+        # The scan stops after 255 arguments; 255 or more are too many.
+        Case("255-arguments", [b"data.bin"] * 255, too_many, files={"data.bin": DATA}),
+        Case("300-arguments", [b"x"] * 300, too_many),
+        Case("100000-arguments", [b"a"] * 100000, too_many),
+        # Ignored arguments (a first byte below "#") still count.
+        Case("ignored-arguments-count", [b"\x1b[31m", b"data.bin", b"out.txt", b"\x7f"], too_many,
+             files={"data.bin": DATA}),
+    ]
+
+
+def size_cases():
+    long_a = b"a" * 100000
+    return [
+        Case("100000-character-input-name", [long_a], banner_then(e.open_failure(long_a.upper()))),
+        Case("100000-character-output-name", [b"data.bin", long_a],
+             data_run(e.writing(long_a.upper(), None, e.FAILURE)), files={"data.bin": DATA}),
+        # Only the first 28 characters of an override are read.
+        Case("10000-character-override-saturates", [b"data.bin", b"#" + b"1" * 9999],
+             data_run(size_override=e.SIZE_LIMIT), files={"data.bin": DATA}),
+        Case("10000-character-override-of-zeros", [b"data.bin", b"$" + b"0" * 9990 + b"ff"],
+             data_run(), files={"data.bin": DATA}),
+        Case("10000-character-override-window", [b"data.bin", b"#" + b"0" * 20 + b"1000" + b"9" * 9975],
+             data_run(size_override=1000999), files={"data.bin": DATA}),
+        Case("10000-character-negative-override", [b"data.bin", b"#-1" + b"'" * 9997],
+             data_run(size_override=e.SIZE_LIMIT), files={"data.bin": DATA}),
+    ]
+
+
+def byte_cases():
+    high_result = e.result_text(HIGH, DATA)
+    return [
+        Case("name-of-bytes-128-to-255", [HIGH, b"\xe9t\xe9.txt"],
+             lambda flavour, run: hashed(flavour, HIGH, DATA) + e.writing(b"\xe9T\xe9.TXT"),
+             files={HIGH: DATA}, after={b"\xe9T\xe9.TXT": high_result}),
+        Case("output-name-of-bytes-128-to-255", [b"data.bin", HIGH],
+             data_run(e.writing(HIGH)), files={"data.bin": DATA}, after={HIGH: RESULT}),
+        # Control bytes inside names: dosdigest opens such a file; Windows
+        # refuses the name, so windigest cannot.
+        Case("name-with-control-bytes", [b"da\x01\x07\x1bta.bin"],
+             lambda flavour, run: (hashed(flavour, b"DA\x01\x07\x1bTA.BIN", DATA) if flavour == "dos"
+                                   else e.BANNER + e.open_failure(b"DA\x01\x07\x1bTA.BIN")),
+             files={b"da\x01\x07\x1bta.bin": DATA}),
+        Case("output-name-with-control-bytes", [b"data.bin", b"o\x02ut.txt"],
+             lambda flavour, run: hashed(flavour, b"DATA.BIN", DATA) + (
+                 e.writing(b"O\x02UT.TXT") if flavour == "dos" else e.writing(b"O\x02UT.TXT", None, e.FAILURE)),
+             files={"data.bin": DATA},
+             after=lambda flavour, run: {b"O\x02UT.TXT": RESULT if flavour == "dos" else None}),
+    ]
+
+
+def dos_line_cases():
+    # A megabyte of command line reaches dosdigest through CMDLINE; the scan
+    # ends at the empty argument, so only the first name counts.
+    megabyte = [b"data.bin", b""] + [b"m" * 120000] * 9
+    return [
+        Case("cmdline-of-1-mb", megabyte, data_run(), flavours=BOTH, files={"data.bin": DATA}),
+        Case("cmdline-of-1-mb-in-many-arguments", [b"a" * 99] * 10600, banner_then(e.fatal_arguments(b"Too many")),
+             flavours=BOTH),
+    ]
+
+
+def response_file_cases():
+    dos = ("dos",)
+    self_named = e.writing(b"@SELF.RSP")
+    return [
+        # A file that names itself is not read again: the argument stays,
+        # and here it is the output name.
+        Case("response-file-names-itself", [b"@self.rsp"], data_run(self_named), flavours=dos,
+             files={"data.bin": DATA, "self.rsp": b"data.bin @self.rsp\r\n"}, after={"@SELF.RSP": RESULT}),
+        Case("response-file-cycle-of-two", [b"@one.rsp"], data_run(e.writing(b"@ONE.RSP")), flavours=dos,
+             files={"data.bin": DATA, "one.rsp": b"@two.rsp", "two.rsp": b"data.bin @one.rsp"},
+             after={"@ONE.RSP": RESULT}),
+        # Spelt in sixteen ways, one file is read once per spelling on every
+        # path through them; only memory bounds it, and running out of it
+        # ends the start-up with its message.
+        Case("response-file-cycle-multiplied", [b"@a.rsp"], lambda flavour, run: b"",
+             flavours=dos,
+             files={"a.rsp": b" ".join(b"@." + b"/" * i + b"a.rsp" for i in range(16))},
+             env={"dos": {"DOSDIGEST_FAULT_MEMORY_LIMIT": str(16 << 20)}},
+             stderr=b"No memory to gather arguments\r\n", returncode=1),
+        Case("response-file-depth", [b"@r0"], banner_then(e.open_failure(b"@R16")), flavours=dos,
+             files={"r%d" % i: b"@r%d" % (i + 1) for i in range(40)}),
+    ]
+
+
+CASES = count_cases() + size_cases() + byte_cases() + dos_line_cases() + response_file_cases()

@@ -1,0 +1,167 @@
+#!/usr/bin/env python3
+"""Runs the fault tables against one native program, end to end.
+
+    run_faults.py --flavour win --program build/.../windigest
+                  [--staged build/.../windigest_numbers_taken] [--only NAME]
+
+Every row runs in a fresh temporary directory, with the stand-in's clock held
+still (so the time line is the short one), under a timeout. It must give the
+row's standard output and standard error byte for byte, its exit status (0, or
+a start-up's own return code), no signal, and leave every file that existed
+before unchanged, except those that the row names in `after`, which must then
+hold what the row says; no other file may appear.
+"""
+import argparse
+import difflib
+import os
+import subprocess
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import command_line_cases  # noqa: E402
+import seam_cases  # noqa: E402
+from mounts import Skip  # noqa: E402
+from table import Mismatch  # noqa: E402
+
+# Readings that never move: every run is "less than 1.5 s".
+STILL_CLOCK = {"win": {"WINDIGEST_CLOCK_COUNTS": "0"}, "dos": {"DOSDIGEST_TICKS": "1000"}}
+
+
+def as_bytes(name):
+    """Names are bytes throughout: a str of the tables stands for its Latin-1 bytes."""
+    return name.encode("latin-1") if isinstance(name, str) else name
+
+
+def folded(name):
+    return as_bytes(name).replace(b"\\", b"/").lower()
+
+
+def snapshot(directory):
+    """Every entry under directory: a file's bytes, or None for a directory."""
+    top = os.fsencode(directory)
+    found = {}
+    for root, directories, names in os.walk(top):
+        for name in directories:
+            found[os.path.relpath(os.path.join(root, name), top)] = None
+        for name in names:
+            path = os.path.join(root, name)
+            with open(path, "rb") as f:
+                found[os.path.relpath(path, top)] = f.read()
+    return found
+
+
+def listed(path, after):
+    """Whether after names this path, matched without regard to case."""
+    return any(folded(key) == folded(path) for key in after)
+
+
+def check_files(before, now, after):
+    problems = []
+    for name, wanted in after.items():
+        path = next((p for p in now if folded(p) == folded(name)), None)
+        got = now[path] if path is not None else None
+        if callable(wanted):
+            verdict = wanted(got)
+            if verdict is not True:
+                problems.append("%r: %s (it holds %r)" % (name, verdict, got))
+        elif wanted is None and path is not None:
+            problems.append("%r should not exist" % name)
+        elif wanted is not None and got != wanted:
+            problems.append("%r holds %r, expected %r" % (name, got, wanted))
+    for path, entry in before.items():
+        if not listed(path, after) and now.get(path, "gone") != entry:
+            problems.append("%r changed" % path)
+    for path in set(now) - set(before):
+        if not listed(path, after):
+            problems.append("unexpected new entry %r" % path)
+    return problems
+
+
+def show(data):
+    return [repr(line)[:300] for line in data.split(b"\n")]
+
+
+def compare(what, want, got):
+    if got == want:
+        return []
+    diff = difflib.unified_diff(show(want), show(got), "expected", "printed", lineterm="")
+    return ["%s differs:\n  %s" % (what, "\n  ".join(list(diff)[:60]))]
+
+
+def environment(case, flavour):
+    env = {k: v for k, v in os.environ.items() if not k.startswith(("WINDIGEST_", "DOSDIGEST_"))}
+    env.update(STILL_CLOCK[flavour])
+    env.update(case.environment(flavour))
+    return env
+
+
+def run_case(case, flavour, args):
+    program = args.staged if case.staged else args.program
+    if program is None:
+        raise Skip("no staged program given")
+    with tempfile.TemporaryDirectory(prefix="faults-") as directory:
+        for name, data in case.files.items():
+            path = os.path.join(os.fsencode(directory), as_bytes(name))
+            if path.endswith(b"/"):
+                os.makedirs(path, exist_ok=True)
+                continue
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            with open(path, "wb") as f:
+                f.write(data)
+        teardown = case.setup(directory) if case.setup is not None else None
+        try:
+            before = snapshot(directory)
+            command = [program] + [a if isinstance(a, bytes) else a.encode() for a in case.args]
+            try:
+                run = subprocess.run(command, cwd=directory, env=environment(case, flavour),
+                                     stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                     timeout=case.timeout)
+            except subprocess.TimeoutExpired:
+                return ["no end after %d s" % case.timeout]
+            problems = []
+            if run.returncode < 0:
+                problems.append("ended by signal %d" % -run.returncode)
+            elif run.returncode != case.expected_returncode(flavour, run):
+                problems.append("exit status %d, expected %d" % (run.returncode, case.expected_returncode(flavour, run)))
+            try:
+                problems += compare("standard output", case.stdout(flavour, run), run.stdout)
+                problems += compare("standard error", case.expected_stderr(flavour, run), run.stderr)
+                problems += check_files(before, snapshot(directory), case.files_after(flavour, run))
+            except Mismatch as mismatch:
+                problems.append(str(mismatch))
+            return problems
+        finally:
+            if teardown is not None:
+                teardown()
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--program", required=True)
+    parser.add_argument("--flavour", choices=["win", "dos"], required=True)
+    parser.add_argument("--staged", help="the program with its fault staged before the driver runs")
+    parser.add_argument("--only", action="append", default=[])
+    args = parser.parse_args()
+    args.program = os.path.abspath(args.program)
+    args.staged = os.path.abspath(args.staged) if args.staged else None
+
+    failed = 0
+    for case in seam_cases.CASES + command_line_cases.CASES:
+        if args.flavour not in case.flavours or (args.only and case.name not in args.only):
+            continue
+        try:
+            problems = run_case(case, args.flavour, args)
+        except Skip as skip:
+            print("skip %s: %s" % (case.name, skip))
+            continue
+        print("%s %s" % ("FAIL" if problems else "ok  ", case.name))
+        for problem in problems:
+            print("    " + problem)
+        failed += bool(problems)
+    print("%d rows failed" % failed if failed else "every row passed")
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

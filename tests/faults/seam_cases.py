@@ -1,0 +1,153 @@
+"""Faults at the platform seam, through the stand-ins' switches and staged file
+systems: read errors in the pass, result files that cannot be written or
+closed, full and read-only file systems, names that are directories or lead
+nowhere, the table of file numbers full, the race for the result name, and
+dosdigest's start-up failures.
+"""
+from mounts import full_tmpfs, read_only
+from table import Case, Mismatch, e, hashed, hashed_size
+
+ABC = b"abc"
+RESULT_ABC = e.result_text(b"ABC.TXT", ABC)
+PASS_DATA = bytes(i % 251 for i in range(600000))  # a prime period: a lost chunk shows
+
+# What the other program leaves in a file that it makes during the race.
+RACER = {"win": b"made by another program\r\n", "dos": b""}
+
+
+def abc_then(line):
+    """A run over abc.txt whose result stage prints line."""
+    return lambda flavour, run: hashed(flavour, b"ABC.TXT", ABC) + line
+
+
+def read_error_cases():
+    rows = []
+    for offset in (0, 100, 8192, 300000, 599999):
+        def stdout(flavour, run, offset=offset):
+            got = hashed_size(run.stdout, b"DATA.BIN")
+            # windigest's stand-in delivers every byte before the error; the DOS
+            # side loses at most the transfer buffer's read that failed.
+            if flavour == "win" and got != offset:
+                raise Mismatch("hashed %d bytes, the error was at %d" % (got, offset))
+            if not offset - 65536 < got <= offset:
+                raise Mismatch("hashed %d bytes, the error was at %d" % (got, offset))
+            return (hashed(flavour, b"DATA.BIN", PASS_DATA, PASS_DATA[:got]) + e.writing(b"OUT.TXT"))
+
+        def after(flavour, run):
+            got = hashed_size(run.stdout, b"DATA.BIN")
+            return {"OUT.TXT": e.result_text(b"DATA.BIN", PASS_DATA[:got])}
+
+        rows.append(Case("read-error-at-%d" % offset, [b"data.bin", b"out.txt"], stdout,
+                         files={"data.bin": PASS_DATA}, after=after,
+                         env={"win": {"WINDIGEST_FAULT_READ_AT": str(offset)},
+                              "dos": {"DOSDIGEST_FAULT_READ_ERROR_AT": str(offset)}}))
+    return rows
+
+
+def result_file_cases():
+    failure = abc_then(e.writing(b"OUT.TXT", None, e.FAILURE))
+    full = full_tmpfs("full")
+    return [
+        # Each stream takes 10 bytes; DOS's disk has room for 10.
+        Case("result-short-write", [b"abc.txt", b"out.txt"], failure, files={"abc.txt": ABC},
+             env={"win": {"WINDIGEST_FAULT_WRITE_LIMIT": "10"}, "dos": {"DOSDIGEST_FAULT_DISK_FREE": "10"}},
+             after={"OUT.TXT": RESULT_ABC[:10]}),
+        # windigest's close loses the buffered bytes; DOS's writes them, then
+        # reports the close failed: either way the save is not vouched for.
+        Case("result-close-fails", [b"abc.txt", b"out.txt"], failure, files={"abc.txt": ABC},
+             env={"win": {"WINDIGEST_FAULT_CLOSE": "1"}, "dos": {"DOSDIGEST_FAULT_CLOSE": "1"}},
+             after=lambda flavour, run: {"OUT.TXT": b"" if flavour == "win" else RESULT_ABC}),
+        Case("result-disk-full", [b"abc.txt", b"out.txt"], failure, files={"abc.txt": ABC},
+             env={"win": {"WINDIGEST_FAULT_DISK_FULL": "1"}, "dos": {"DOSDIGEST_FAULT_DISK_FREE": "0"}},
+             after={"OUT.TXT": b""}),
+        Case("result-on-full-tmpfs", [b"abc.txt", b"full/out.txt"],
+             abc_then(e.writing(b"FULL/OUT.TXT", None, e.FAILURE)),
+             files={"abc.txt": ABC}, setup=full, after={"FULL/OUT.TXT": b""}),
+        Case("result-on-full-tmpfs-name-taken", [b"abc.txt", b"full/filler"],
+             abc_then(e.writing(b"FULL/FILLER", b"FULL/FILLES", e.FAILURE)),
+             files={"abc.txt": ABC}, setup=full, after={"FULL/FILLES": b""}),
+        Case("result-missing-directory", [b"abc.txt", b"nodir/out.txt"],
+             abc_then(e.writing(b"NODIR/OUT.TXT", None, e.FAILURE)), files={"abc.txt": ABC}),
+        Case("result-read-only-directory", [b"abc.txt", b"ro/out.txt"],
+             abc_then(e.writing(b"RO/OUT.TXT", None, e.FAILURE)),
+             files={"abc.txt": ABC, "ro/": b""}, setup=read_only("ro")),
+        Case("result-read-only-directory-name-taken", [b"abc.txt", b"ro/out.txt"],
+             abc_then(e.writing(b"RO/OUT.TXT", b"RO/OUU.TXT", e.FAILURE)),
+             files={"abc.txt": ABC, "ro/out.txt": b"keep\r\n"}, setup=read_only("ro")),
+        # An existing directory: windigest's exclusive create finds the name
+        # taken and moves on; DOS refuses the create itself.
+        Case("result-name-is-a-directory", [b"abc.txt", b"outdir"],
+             lambda flavour, run: hashed(flavour, b"ABC.TXT", ABC) + (
+                 e.writing(b"OUTDIR", b"OUTDIS") if flavour == "win" else e.writing(b"OUTDIR", None, e.FAILURE)),
+             files={"abc.txt": ABC, "outdir/": b""},
+             after=lambda flavour, run: {"OUTDIS": RESULT_ABC if flavour == "win" else None}),
+        Case("input-is-a-directory", [b"indir", b"out.txt"],
+             lambda flavour, run: e.BANNER + e.open_failure(b"INDIR"), files={"indir/": b""}),
+        # Every file number is open before the driver runs: free_file_number
+        # gives 0 and the result cannot be opened.
+        Case("result-no-free-file-number", [b"abc.txt", b"out.txt"], failure, flavours=("win",),
+             files={"abc.txt": ABC}, staged=True),
+        # DOS's handle table (FILES=20) runs out long before the 255 numbers:
+        # with every handle taken the input cannot be opened.
+        Case("no-free-dos-handle", [b"abc.txt", b"out.txt"],
+             lambda flavour, run: e.BANNER + e.open_failure(b"ABC.TXT"), flavours=("dos",),
+             files={"abc.txt": ABC}, staged=True),
+    ]
+
+
+def race_cases():
+    raced_first = {"win": {"WINDIGEST_FAULT_RACE": "1"}, "dos": {"DOSDIGEST_FAULT_RACE": "OUT.TXT"}}
+    raced_second = {"win": {"WINDIGEST_FAULT_RACE": "1"}, "dos": {"DOSDIGEST_FAULT_RACE": "OUU.TXT"}}
+    names = ["OUT.TXT", "OUU.TXT", "OUV.TXT", "OUW.TXT", "OUX.TXT", "OUY.TXT", "OUZ.TXT"] + \
+            ["OV%s.TXT" % c for c in "ABCDEFGHIJKLM"]
+    return [
+        # The name is free at the test open and taken at the create: the next
+        # name is tried, and the file that appeared keeps what its maker wrote.
+        Case("race-for-the-result-name", [b"abc.txt", b"out.txt"],
+             abc_then(e.writing(b"OUT.TXT", b"OUU.TXT")), files={"abc.txt": ABC}, env=raced_first,
+             after=lambda flavour, run: {"OUT.TXT": RACER[flavour], "OUU.TXT": RESULT_ABC}),
+        Case("race-for-the-second-name", [b"abc.txt", b"out.txt"],
+             abc_then(e.writing(b"OUT.TXT", b"OUV.TXT")), files={"abc.txt": ABC, "out.txt": b"first\r\n"},
+             env=raced_second,
+             after=lambda flavour, run: {"OUU.TXT": RACER[flavour], "OUV.TXT": RESULT_ABC}),
+        # Every one of the 20 names is taken at its create.
+        Case("race-for-every-name", [b"abc.txt", b"out.txt"],
+             abc_then(e.writing(b"OUT.TXT", None, e.INCREMENT_FAILED)), flavours=("win",),
+             files={"abc.txt": ABC}, env={"win": {"WINDIGEST_FAULT_RACE": "25"}},
+             after=dict({name: RACER["win"] for name in names}, **{"OVN.TXT": None})),
+    ]
+
+
+def start_up_cases():
+    selector = b"Cannot allocate selector for conventional memory; exiting\r\n"
+    memory = b"No memory to gather arguments\r\n"
+    nothing = lambda flavour, run: b""
+    return [
+        Case("no-free-descriptor", [b"abc.txt"], nothing, flavours=("dos",), files={"abc.txt": ABC},
+             env={"dos": {"DOSDIGEST_FAULT_NO_SELECTOR": "1"}}, stderr=selector, returncode=107),
+        Case("segment-limit-refused", [b"abc.txt"], nothing, flavours=("dos",), files={"abc.txt": ABC},
+             env={"dos": {"DOSDIGEST_FAULT_SEGMENT_LIMIT": "1"}}, stderr=selector, returncode=107),
+        Case("no-memory-for-arguments", [b"abc.txt", b"out.txt"], nothing, flavours=("dos",),
+             files={"abc.txt": ABC}, env={"dos": {"DOSDIGEST_FAULT_MEMORY_LIMIT": "0"}},
+             stderr=memory, returncode=1),
+    ]
+
+
+def memory_cases():
+    """However little memory the DOS host has, the run either ends at the start-up
+    with its message or goes through (the streams do without their buffers)."""
+    memory = b"No memory to gather arguments\r\n"
+    gave_up = lambda run: run.returncode == 1
+    rows = []
+    for limit in (0, 200, 319, 320, 8300, 65536):
+        rows.append(Case("memory-limit-%d" % limit, [b"abc.txt", b"out.txt"],
+                         lambda flavour, run: b"" if gave_up(run) else abc_then(e.writing(b"OUT.TXT"))(flavour, run),
+                         flavours=("dos",), files={"abc.txt": ABC},
+                         env={"dos": {"DOSDIGEST_FAULT_MEMORY_LIMIT": str(limit)}},
+                         stderr=lambda flavour, run: memory if gave_up(run) else b"",
+                         returncode=lambda flavour, run: 1 if run.stderr else 0,
+                         after=lambda flavour, run: {"OUT.TXT": None if gave_up(run) else RESULT_ABC}))
+    return rows
+
+
+CASES = read_error_cases() + result_file_cases() + race_cases() + start_up_cases() + memory_cases()
