@@ -103,6 +103,10 @@ TEST_F(WildcardTest, PatternsBecomeTheMatchingNamesWithoutRegardToCase)
         {{"w", "plain.bin"}, {"plain.bin"}},
         // Wildcards in a directory part are not expanded.
         {{"w", "s*/y.dat"}, {"s*/y.dat"}},
+        // C: is the current drive; on a drive that is not there nothing matches.
+        {{"w", "c:*.bin"}, {"c:A.BIN", "c:b.bin", "c:c.Bin"}},
+        {{"w", "C:sub\\y.*"}, {"C:sub\\y.dat"}},
+        {{"w", "b:*.bin"}, {"b:*.bin"}},
     };
     for (const Case& c : cases) {
         start_with(c.typed);

@@ -1,6 +1,8 @@
 // Case-blind name lookup over POSIX directories, for the msvcrt stand-in.
 #include "standin/win32/file_names.h"
 
+#include "standin/win32/windows_names.h"
+
 #include <dirent.h>
 #include <sys/stat.h>
 
@@ -25,6 +27,12 @@ bool exists(const std::string& path)
 {
     struct stat info;
     return ::lstat(path.c_str(), &info) == 0;
+}
+
+bool is_directory(const std::string& path)
+{
+    struct stat info;
+    return ::stat(path.empty() ? "." : path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 std::vector<std::string> directory_entries(const std::string& dir)
@@ -79,32 +87,44 @@ bool same_name(const std::string& a, const std::string& b)
     return a.size() == b.size() && folded(a) == folded(b);
 }
 
-std::string host_path(const std::string& windows_name)
+HostName host_name(const std::string& windows_name)
 {
-    std::string name = windows_name;
-    std::replace(name.begin(), name.end(), '\\', '/');
-    std::string path;
-    std::size_t start = 0;
-    if (!name.empty() && name[0] == '/') {
-        path.push_back('/');
-        start = 1;
+    WindowsName name = read_windows_name(windows_name);
+    HostName result;
+    switch (name.form) {
+    case NameForm::refused: result.target = HostTarget::refused; return result;
+    case NameForm::unreachable:
+    case NameForm::empty: result.target = HostTarget::not_found; return result;
+    case NameForm::path: break;
     }
-    while (start <= name.size()) {
-        std::size_t end = name.find('/', start);
-        if (end == std::string::npos) end = name.size();
-        std::string part = name.substr(start, end - start);
-        if (!part.empty()) {
-            path += spelled_entry(path, part);
-            if (end < name.size()) path += '/';
-        }
-        start = end + 1;
+    // A device is there in every directory, but only in one that exists.
+    std::size_t directories = name.parts.size() - (name.device == Device::none ? 0 : 1);
+    std::string dir = name.from_root ? "/" : "";
+    std::string path = dir;
+    for (std::size_t i = 0; i < directories; ++i) {
+        path = dir + spelled_entry(dir, name.parts[i]);
+        dir = path + "/";
     }
-    return path;
+    if (name.device != Device::none) {
+        result.target = !is_directory(dir) ? HostTarget::not_found
+                        : name.device == Device::null ? HostTarget::null_device
+                        : name.device == Device::console ? HostTarget::console
+                                                          : HostTarget::no_device;
+        return result;
+    }
+    if (path.empty()) path = ".";
+    // Kept, so that Linux refuses a file where the name asks for a directory.
+    if (name.ends_in_separator && path.back() != '/') path += '/';
+    result.target = HostTarget::path;
+    result.path = path;
+    return result;
 }
 
 std::vector<std::string> matching_names(const std::string& dir, const std::string& pattern)
 {
-    std::string host_dir = dir.empty() ? std::string() : host_path(dir);
+    HostName found = host_name(dir);
+    if (!dir.empty() && found.target != HostTarget::path) return {};
+    std::string host_dir = dir.empty() ? std::string() : found.path;
     if (!host_dir.empty() && host_dir.back() != '/') host_dir += '/';
     std::vector<std::string> names;
     for (const std::string& name : directory_entries(host_dir)) {

@@ -1,7 +1,7 @@
 // msvcrt's buffered streams over POSIX descriptors, with the Windows traits the
-// program meets: case-blind names, no opening of directories, 32-bit fseek and
-// ftell offsets (reading itself goes on past 2 GiB), and the file faults of
-// switches.h.
+// program meets: Windows names and devices (file_names.h), no opening of
+// directories, 32-bit fseek and ftell offsets (reading itself goes on past
+// 2 GiB), and the file faults of switches.h.
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <string>
 
 #include "standin/win32/file_names.h"
 #include "standin/win32/msvcrt.h"
@@ -73,10 +74,12 @@ void unlink_stream(FILE* stream)
     }
 }
 
-// Windows reports EACCES where Linux speaks of directories.
+// Windows reports EACCES where Linux speaks of directories, and ENOENT for a
+// path through something that is not a directory.
 int windows_errno(int error)
 {
-    return error == EISDIR ? EACCES : error;
+    if (error == EISDIR) return EACCES;
+    return error == ENOTDIR ? ENOENT : error;
 }
 
 bool is_directory(int fd)
@@ -85,11 +88,35 @@ bool is_directory(int fd)
     return ::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+bool names_something(std::string path)
+{
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    struct stat info;
+    return ::lstat(path.c_str(), &info) == 0;
+}
+
+// The descriptor for a Windows name, or -1 with msvcrt's errno: EINVAL for a
+// refused name, ENOENT for what is not there, EBADF for the console, which
+// cannot be opened by name without one.
 int open_host(const char* name, int flags, mode_t permissions)
 {
-    int fd = ::open(standin::host_path(name).c_str(), flags | O_CLOEXEC, permissions);
+    standin::HostName host = standin::host_name(name);
+    switch (host.target) {
+    case standin::HostTarget::refused: errno = EINVAL; return -1;
+    case standin::HostTarget::not_found:
+    case standin::HostTarget::no_device: errno = ENOENT; return -1;
+    case standin::HostTarget::console: errno = EBADF; return -1;
+    case standin::HostTarget::null_device:
+        // A device is never created, emptied or found to exist already.
+        return ::open("/dev/null", (flags & ~(O_CREAT | O_EXCL | O_TRUNC)) | O_CLOEXEC);
+    case standin::HostTarget::path: break;
+    }
+    int fd = ::open(host.path.c_str(), flags | O_CLOEXEC, permissions);
     if (fd < 0) {
-        errno = windows_errno(errno);
+        // Windows finds "SUB\" or "ABC.TXT\" there for an exclusive create;
+        // Linux speaks of directories instead.
+        bool exclusive = (flags & O_CREAT) && (flags & O_EXCL);
+        errno = exclusive && names_something(host.path) ? EEXIST : windows_errno(errno);
         return -1;
     }
     if (is_directory(fd)) {
@@ -200,7 +227,9 @@ int mode_flags(const char* mode)
 // The race of switches.h: another program makes the file first.
 void lose_race(const char* name)
 {
-    int fd = ::open(standin::host_path(name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    standin::HostName host = standin::host_name(name);
+    if (host.target != standin::HostTarget::path) return;
+    int fd = ::open(host.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0) return;
     const char* text = standin::race_text;
     ssize_t ignored = ::write(fd, text, std::strlen(text));
