@@ -7,7 +7,8 @@ the arguments, the exact bytes expected on standard output for a flavour
 ("win" or "dos"), and the files expected afterwards (bytes, or None for absent).
 Every file that existed before and is not listed in `after` must be unchanged.
 Tags say which runners can take a row: "long-command-line" needs more than a
-DOS command tail holds, "byte-names" needs arguments that are not plain ASCII.
+DOS command tail holds, "byte-names" needs arguments that are not plain ASCII,
+"windows-names" follows how Windows reads file names (DOS has rules of its own).
 """
 from dataclasses import dataclass, field
 from typing import Callable, Dict, List, Optional
@@ -140,4 +141,67 @@ def sizing_cases():
     ]
 
 
-CASES = command_line_cases() + sizing_cases() + block_edge_cases() + result_file_cases()
+def windows_name_cases():
+    """Names as Windows reads them: the dots and blanks it drops, the NUL device,
+    the characters it refuses, drives that are not there. The runs happen in a
+    directory that is not on C: under Wine, so no row names drive C:."""
+    tags = frozenset({"windows-names"})
+    def output(flavour, line):
+        return hashed(b"ABC.TXT", ABC, flavour) + line
+    def saved(name, args, line, files=None, after=None):
+        before = {"abc.txt": ABC}
+        before.update(files or {})
+        return Case(name, [b"abc.txt"] + args, lambda f: output(f, line), files=before, after=after or {},
+                    tags=tags)
+    def not_saved(name, output_name, shown):
+        return saved(name, [output_name], e.writing(shown, None, e.FAILURE))
+    banner_only = lambda text: (lambda f: e.BANNER + text)
+    nothing_measured = lambda f: e.BANNER + e.measured(0, f)
+    return [
+        # The last part of a name loses its trailing dots and blanks; the name
+        # is still shown and advanced as typed.
+        Case("trailing-dot-input", [b"abc.txt."], lambda f: hashed(b"ABC.TXT.", ABC, f),
+             files={"abc.txt": ABC}, tags=tags),
+        Case("trailing-blank-input", [b"abc.txt "], lambda f: hashed(b"ABC.TXT ", ABC, f),
+             files={"abc.txt": ABC}, tags=tags),
+        Case("trailing-dots-and-blanks-input", [b"abc.txt . ."], lambda f: hashed(b"ABC.TXT . .", ABC, f),
+             files={"abc.txt": ABC}, tags=tags),
+        saved("trailing-dot-output-is-the-existing-file", [b"out.txt."],
+              e.writing(b"OUT.TXT.", b"OUU.TXT."), files={"out.txt": b"keep me\r\n"},
+              after={"OUU.TXT": RESULT_ABC}),
+        saved("trailing-dots-and-blanks-output", [b"new. . ."], e.writing(b"NEW. . ."),
+              after={"NEW": RESULT_ABC}),
+        # NUL is there in every directory: it reads as empty and counts as taken.
+        Case("nul-input", [b"nul"], nothing_measured, tags=tags),
+        Case("nul-with-extension-input", [b"nul.txt"], nothing_measured, tags=tags),
+        Case("nul-input-in-a-missing-directory", [b"nosuch\\nul"],
+             banner_only(e.open_failure(b"NOSUCH\\NUL")), tags=tags),
+        simple("nul-input-with-override", [b"nul", b"#10"], {}, b"", b"NUL", size_override=10, tags=tags),
+        saved("nul-output-is-taken", [b"nul"], e.writing(b"NUL", b"NUM"), after={"NUM": RESULT_ABC}),
+        saved("nul-with-extension-output-is-taken", [b"nul.txt"], e.writing(b"NUL.TXT", b"NUM.TXT"),
+              after={"NUM.TXT": RESULT_ABC}),
+        # Devices that this machine cannot open: never a file of that name.
+        not_saved("console-output", b"con", b"CON"),
+        not_saved("printer-output", b"prn", b"PRN"),
+        not_saved("printer-port-with-extension-output", b"lpt1.txt", b"LPT1.TXT"),
+        # Characters that no Windows name holds.
+        not_saved("star-in-a-new-name", b"r*.txt", b"R*.TXT"),
+        not_saved("question-mark-in-a-new-name", b"r?.txt", b"R?.TXT"),
+        not_saved("bar-in-a-name", b"a|b.txt", b"A|B.TXT"),
+        not_saved("less-than-in-a-name", b"a<b.txt", b"A<B.TXT"),
+        not_saved("greater-than-in-a-name", b"a>b.txt", b"A>B.TXT"),
+        not_saved("double-quote-in-a-name", b'a"b.txt', b'A"B.TXT'),
+        not_saved("control-character-in-a-name", b"a\x01b.txt", b"A\x01B.TXT"),
+        # A file that Linux allows under such a name is not one Windows can open.
+        Case("refused-character-input", [b"a|b.txt"], banner_only(e.open_failure(b"A|B.TXT")),
+             files={"a|b.txt": b"not for windows"}, tags=tags),
+        # Drives: only C: is there.
+        not_saved("missing-drive-output", b"a:b.txt", b"A:B.TXT"),
+        not_saved("missing-drive-b-output", b"b:out.txt", b"B:OUT.TXT"),
+        Case("missing-drive-input", [b"b:abc.txt"], banner_only(e.open_failure(b"B:ABC.TXT")),
+             files={"abc.txt": ABC}, tags=tags),
+    ]
+
+
+CASES = (command_line_cases() + sizing_cases() + block_edge_cases() + result_file_cases()
+         + windows_name_cases())
