@@ -4,7 +4,7 @@
 # native dosdigest when stage 10 built it) and the screen, in DOSBox.
 set -euo pipefail
 native=build/dev/src/platform/dos/dosdigest
-settings=()
+settings=(-DDOSDIGEST_NATIVE=)
 if [ -x "$native" ]; then settings=(-DDOSDIGEST_NATIVE="$PWD/$native"); fi
 cmake --preset dos-coff "${settings[@]}" >/dev/null
 cmake --build --preset dos-coff
