@@ -3,6 +3,7 @@
 
     run_faults.py --flavour win --program build/.../windigest
                   [--staged build/.../windigest_numbers_taken] [--only NAME]
+                  [--launcher "valgrind -q ..."] [--slower 10]
 
 Every row runs in a fresh temporary directory, with the stand-in's clock held
 still (so the time line is the short one), under a timeout. It must give the
@@ -112,13 +113,13 @@ def run_case(case, flavour, args):
         teardown = case.setup(directory) if case.setup is not None else None
         try:
             before = snapshot(directory)
-            command = [program] + [a if isinstance(a, bytes) else a.encode() for a in case.args]
+            command = args.launcher + [program] + [a if isinstance(a, bytes) else a.encode() for a in case.args]
             try:
                 run = subprocess.run(command, cwd=directory, env=environment(case, flavour),
                                      stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                                     timeout=case.timeout)
+                                     timeout=case.timeout * args.slower)
             except subprocess.TimeoutExpired:
-                return ["no end after %d s" % case.timeout]
+                return ["no end after %d s" % (case.timeout * args.slower)]
             problems = []
             if run.returncode < 0:
                 problems.append("ended by signal %d" % -run.returncode)
@@ -142,7 +143,10 @@ def main():
     parser.add_argument("--flavour", choices=["win", "dos"], required=True)
     parser.add_argument("--staged", help="the program with its fault staged before the driver runs")
     parser.add_argument("--only", action="append", default=[])
+    parser.add_argument("--launcher", default="", help="command before the program, e.g. valgrind")
+    parser.add_argument("--slower", type=int, default=1, help="timeouts times this, for a slow launcher")
     args = parser.parse_args()
+    args.launcher = args.launcher.split()
     args.program = os.path.abspath(args.program)
     args.staged = os.path.abspath(args.staged) if args.staged else None
 
