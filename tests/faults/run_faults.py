@@ -97,6 +97,21 @@ def environment(case, flavour):
     return env
 
 
+def run_program(command, directory, env, case, args):
+    """The run, with standard output a pipe, closed, or the named device."""
+    options = dict(cwd=directory, env=env, stdin=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                   timeout=case.timeout * args.slower)
+    if case.stdout_to is None:
+        return subprocess.run(command, stdout=subprocess.PIPE, **options)
+    if case.stdout_to == "closed":
+        run = subprocess.run(command, preexec_fn=lambda: os.close(1), **options)
+    else:
+        with open(case.stdout_to, "wb") as device:
+            run = subprocess.run(command, stdout=device, **options)
+    run.stdout = b""
+    return run
+
+
 def run_case(case, flavour, args):
     program = args.staged if case.staged else args.program
     if program is None:
@@ -115,9 +130,7 @@ def run_case(case, flavour, args):
             before = snapshot(directory)
             command = args.launcher + [program] + [a if isinstance(a, bytes) else a.encode() for a in case.args]
             try:
-                run = subprocess.run(command, cwd=directory, env=environment(case, flavour),
-                                     stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                                     timeout=case.timeout * args.slower)
+                run = run_program(command, directory, environment(case, flavour), case, args)
             except subprocess.TimeoutExpired:
                 return ["no end after %d s" % (case.timeout * args.slower)]
             problems = []
@@ -159,10 +172,15 @@ def main():
         except Skip as skip:
             print("skip %s: %s" % (case.name, skip))
             continue
-        print("%s %s" % ("FAIL" if problems else "ok  ", case.name))
+        if case.known_fault is not None and problems:
+            print("KNOWN FAULT %s: %s" % (case.name, case.known_fault))
+        elif case.known_fault is not None:
+            print("ok   %s (its known fault no longer shows: drop the mark)" % case.name)
+        else:
+            print("%s %s" % ("FAIL" if problems else "ok  ", case.name))
+            failed += bool(problems)
         for problem in problems:
             print("    " + problem)
-        failed += bool(problems)
     print("%d rows failed" % failed if failed else "every row passed")
     return 1 if failed else 0
 

@@ -12,6 +12,8 @@ RESULT_ABC = e.result_text(b"ABC.TXT", ABC)
 PASS_DATA = bytes(i % 251 for i in range(600000))  # a prime period: a lost chunk shows
 
 # What the other program leaves in a file that it makes during the race.
+LONG_NAME = b"O" * 120 + b".TXT"  # its oops text is longer than the result text
+
 RACER = {"win": b"made by another program\r\n", "dos": b""}
 
 
@@ -118,6 +120,33 @@ def race_cases():
     ]
 
 
+def output_cases():
+    """Standard output that fails: the run goes on and saves its result."""
+    whole = abc_then(e.writing(b"OUT.TXT"))
+    saved = {"OUT.TXT": RESULT_ABC}
+    first_100 = lambda flavour, run: whole(flavour, run)[:100]
+    return [
+        Case("standard-output-fails-after-100-bytes", [b"abc.txt", b"out.txt"], first_100, flavours=("win",),
+             files={"abc.txt": ABC}, env={"win": {"WINDIGEST_FAULT_OUTPUT_FAILS_AFTER": "100"}}, after=saved),
+        Case("standard-output-stalls-after-100-bytes", [b"abc.txt", b"out.txt"], first_100, flavours=("win",),
+             files={"abc.txt": ABC}, env={"win": {"WINDIGEST_FAULT_OUTPUT_STALLS_AFTER": "100"}}, after=saved),
+        Case("standard-output-one-byte-a-call", [b"abc.txt", b"out.txt"], whole, flavours=("win",),
+             files={"abc.txt": ABC}, env={"win": {"WINDIGEST_OUTPUT_CALL_LIMIT": "1"}}, after=saved),
+        Case("standard-output-on-a-full-device", [b"abc.txt", b"out.txt"], lambda flavour, run: b"",
+             files={"abc.txt": ABC}, stdout_to="/dev/full", after=saved),
+        # With descriptor 1 closed the files that the run opens could take it:
+        # console output must never land in them. Here the oops text is
+        # printed while the result file is open, and is longer than the result.
+        Case("standard-output-closed", [b"abc.txt", LONG_NAME], lambda flavour, run: b"",
+             files={"abc.txt": ABC, LONG_NAME: b"taken\r\n"}, stdout_to="closed",
+             after={LONG_NAME[:-5] + b"P.TXT": RESULT_ABC},
+             known_fault="the stand-ins write standard output to host descriptor 1 whatever it has "
+                         "become: src/standin/win32/kernel32_console.cpp (standard_handles, WriteFile) "
+                         "and src/standin/dos/dos_services.cpp (write_file, pc().output_fd); a run "
+                         "started with it closed gets its result file as descriptor 1"),
+    ]
+
+
 def start_up_cases():
     selector = b"Cannot allocate selector for conventional memory; exiting\r\n"
     memory = b"No memory to gather arguments\r\n"
@@ -150,4 +179,4 @@ def memory_cases():
     return rows
 
 
-CASES = read_error_cases() + result_file_cases() + race_cases() + start_up_cases() + memory_cases()
+CASES = read_error_cases() + result_file_cases() + race_cases() + output_cases() + start_up_cases() + memory_cases()
