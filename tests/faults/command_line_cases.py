@@ -101,6 +101,11 @@ def response_file_cases():
              files={"a.rsp": b" ".join(b"@." + b"/" * i + b"a.rsp" for i in range(16))},
              env={"dos": {"DOSDIGEST_FAULT_MEMORY_LIMIT": str(16 << 20)}},
              stderr=b"No memory to gather arguments\r\n", returncode=1),
+        # A response file that cannot be read gives what came before the error:
+        # here nothing, so the command line has no arguments.
+        Case("response-file-read-error", [b"@list.rsp"], banner_then(e.fatal_arguments(b"No")), flavours=dos,
+             files={"data.bin": DATA, "list.rsp": b"data.bin out.txt"},
+             env={"dos": {"DOSDIGEST_FAULT_READ_ERROR_AT": "0"}}),
         Case("response-file-depth", [b"@r0"], banner_then(e.open_failure(b"@R16")), flavours=dos,
              files={"r%d" % i: b"@r%d" % (i + 1) for i in range(40)}),
     ]
