@@ -437,6 +437,10 @@ bool model_vector(const std::string& line, bool from_cmdline, std::vector<Argume
         // is DOS's business, not the model's.
         bool zero = argument.text.find('\0') != std::string::npos;
         if (!argument.quoted && wild_anywhere && (zero || !stays_inside(argument.text))) return false;
+        // With two "..." levels the side lists a name once for every way of
+        // sharing its directories between them (a known fault): not modelled.
+        std::vector<Component> parts = components_of(argument.text);
+        if (!argument.quoted && std::count_if(parts.begin(), parts.end(), any_levels) > 1) return false;
         if (!argument.quoted && is_pattern(argument.text)) {
             std::vector<std::string> found;
             expand(components_of(argument.text), 0, "", "", found);

@@ -101,6 +101,13 @@ def response_file_cases():
              files={"a.rsp": b" ".join(b"@." + b"/" * i + b"a.rsp" for i in range(16))},
              env={"dos": {"DOSDIGEST_FAULT_MEMORY_LIMIT": str(16 << 20)}},
              stderr=b"No memory to gather arguments\r\n", returncode=1),
+        # Two "..." levels: each file that the pattern names is one argument.
+        Case("pattern-with-two-any-levels", [b"...\\...\\x.bin"],
+             lambda flavour, run: hashed(flavour, b"SUB\\X.BIN", DATA), flavours=dos,
+             files={"sub/x.bin": DATA},
+             known_fault="src/platform/dos/wildcards.cpp (walk, walk_below) lists a name once for every "
+                         "way of sharing its directories between two \"...\" levels: SUB\\X.BIN comes "
+                         "twice, and the second copy becomes the output name"),
         # A response file that cannot be read gives what came before the error:
         # here nothing, so the command line has no arguments.
         Case("response-file-read-error", [b"@list.rsp"], banner_then(e.fatal_arguments(b"No")), flavours=dos,
