@@ -31,6 +31,18 @@ def count_cases():
     ]
 
 
+def pattern_cases():
+    # A pattern of many stars against a long name that it cannot match: no
+    # match, so the pattern itself is the input name.
+    stars = b"*a" * 12 + b"*b"
+    return [
+        Case("pattern-of-many-stars", [stars], banner_then(e.open_failure(stars.upper())),
+             files={"a" * 60: DATA, "aaaaaaaa.aaa": DATA}, timeout=5,
+             known_fault={"win": "src/standin/win32/file_names.cpp (match_from) tries every split of "
+                                 "the name at each \"*\": exponential, so this expansion does not end"}),
+    ]
+
+
 def size_cases():
     long_a = b"a" * 100000
     return [
@@ -105,9 +117,9 @@ def response_file_cases():
         Case("pattern-with-two-any-levels", [b"...\\...\\x.bin"],
              lambda flavour, run: hashed(flavour, b"SUB\\X.BIN", DATA), flavours=dos,
              files={"sub/x.bin": DATA},
-             known_fault="src/platform/dos/wildcards.cpp (walk, walk_below) lists a name once for every "
-                         "way of sharing its directories between two \"...\" levels: SUB\\X.BIN comes "
-                         "twice, and the second copy becomes the output name"),
+             known_fault={"dos": "src/platform/dos/wildcards.cpp (walk, walk_below) lists a name once for "
+                                 "every way of sharing its directories between two \"...\" levels: "
+                                 "SUB\\X.BIN comes twice, and the second copy becomes the output name"}),
         # A response file that cannot be read gives what came before the error:
         # here nothing, so the command line has no arguments.
         Case("response-file-read-error", [b"@list.rsp"], banner_then(e.fatal_arguments(b"No")), flavours=dos,
@@ -118,4 +130,4 @@ def response_file_cases():
     ]
 
 
-CASES = count_cases() + size_cases() + byte_cases() + dos_line_cases() + response_file_cases()
+CASES = count_cases() + pattern_cases() + size_cases() + byte_cases() + dos_line_cases() + response_file_cases()

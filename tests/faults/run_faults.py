@@ -3,7 +3,7 @@
 
     run_faults.py --flavour win --program build/.../windigest
                   [--staged build/.../windigest_numbers_taken] [--only NAME]
-                  [--launcher "valgrind -q ..."] [--slower 10]
+                  [--launcher "valgrind -q ..."] [--slower 10] [--skip-known]
 
 Every row runs in a fresh temporary directory, with the stand-in's clock held
 still (so the time line is the short one), under a timeout. It must give the
@@ -158,6 +158,7 @@ def main():
     parser.add_argument("--only", action="append", default=[])
     parser.add_argument("--launcher", default="", help="command before the program, e.g. valgrind")
     parser.add_argument("--slower", type=int, default=1, help="timeouts times this, for a slow launcher")
+    parser.add_argument("--skip-known", action="store_true", help="leave out the rows of known faults")
     args = parser.parse_args()
     args.launcher = args.launcher.split()
     args.program = os.path.abspath(args.program)
@@ -167,14 +168,18 @@ def main():
     for case in seam_cases.CASES + command_line_cases.CASES:
         if args.flavour not in case.flavours or (args.only and case.name not in args.only):
             continue
+        if case.known_fault.get(args.flavour) is not None and args.skip_known:
+            print("skip %s: a known fault" % case.name)
+            continue
         try:
             problems = run_case(case, args.flavour, args)
         except Skip as skip:
             print("skip %s: %s" % (case.name, skip))
             continue
-        if case.known_fault is not None and problems:
-            print("KNOWN FAULT %s: %s" % (case.name, case.known_fault))
-        elif case.known_fault is not None:
+        known = case.known_fault.get(args.flavour)
+        if known is not None and problems:
+            print("KNOWN FAULT %s: %s" % (case.name, known))
+        elif known is not None:
             print("ok   %s (its known fault no longer shows: drop the mark)" % case.name)
         else:
             print("%s %s" % ("FAIL" if problems else "ok  ", case.name))

@@ -37,8 +37,9 @@ class Case:
     staged: bool = False  # run the program whose fault is staged before the driver
     stdout_to: Optional[str] = None  # standard output: a pipe, "closed", or a device's path
     # A fault of the code that the row shows and that is not yet mended:
-    # where it lies and why. The row reports it without failing the table.
-    known_fault: Optional[str] = None
+    # where it lies and why, per flavour. The row reports it without failing
+    # the table.
+    known_fault: Dict[str, str] = field(default_factory=dict)
     timeout: int = 60
 
     def environment(self, flavour):
