@@ -11,9 +11,9 @@ ABC = b"abc"
 RESULT_ABC = e.result_text(b"ABC.TXT", ABC)
 PASS_DATA = bytes(i % 251 for i in range(600000))  # a prime period: a lost chunk shows
 
-# What the other program leaves in a file that it makes during the race.
 LONG_NAME = b"O" * 120 + b".TXT"  # its oops text is longer than the result text
 
+# What the other program leaves in a file that it makes during the race.
 RACER = {"win": b"made by another program\r\n", "dos": b""}
 
 
