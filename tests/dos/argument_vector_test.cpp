@@ -109,6 +109,21 @@ TEST_F(ArgumentVectorTest, ResponseFileCycleStops)
     EXPECT_EQ(from_tail(" @SELF.TXT"), (Arguments{"X", "X", "@./SELF.TXT"}));
 }
 
+// One file named in many spellings would read every spelling again on every
+// path through the others: the reads stop at a fixed number in all.
+TEST_F(ArgumentVectorTest, ResponseFilesReadInAllAreBounded)
+{
+    std::string spellings;
+    for (int i = 0; i < 16; ++i) spellings += " @." + std::string(static_cast<std::size_t>(i) + 1, '/') + "MANY.TXT";
+    write_file("MANY.TXT", spellings);
+    Arguments arguments = from_tail(" @MANY.TXT");
+    std::size_t reads_left_over = 0;
+    for (const std::string& argument : arguments) reads_left_over += argument[0] == '@';
+    EXPECT_FALSE(arguments.empty());
+    EXPECT_LE(arguments.size(), 16u * (dos::most_response_files + 1));
+    EXPECT_GT(reads_left_over, 0u);
+}
+
 TEST_F(ArgumentVectorTest, ResponseFilesNestUpToTheDepthLimit)
 {
     const int files = static_cast<int>(dos::deepest_response_file) + 2;
@@ -158,6 +173,9 @@ TEST_F(PatternTest, ExpandsPatternsSortedByByteValue)
         {" SUB\\...\\*.TXT", {"SUB\\DEEP\\F.TXT"}},
         {" ...\\*.NONE", {"...\\*.NONE"}},
         {" SUB\\...", {"SUB\\..."}},
+        // Two "..." levels reach a name in several ways; it still comes once.
+        {" ...\\...\\E.BIN", {"SUB\\DEEP\\E.BIN"}},
+        {" ...\\...\\*.BIN", {"A.BIN", "B.BIN", "SUB\\D.BIN", "SUB\\DEEP\\E.BIN"}},
         {" C.TXT *.BIN", {"C.TXT", "A.BIN", "B.BIN"}},  // each argument's matches in its place
     };
     for (const PatternCase& pattern : cases) {

@@ -111,6 +111,16 @@ void TextList::sort_from(std::uint32_t first)
     }
 }
 
+void TextList::drop_repeats_from(std::uint32_t first)
+{
+    if (first >= count) return;
+    std::uint32_t kept = first + 1;
+    for (std::uint32_t i = first + 1; i < count; ++i) {
+        if (compare(*this, kept - 1, i) != 0) entries[kept++] = entries[i];
+    }
+    count = kept;
+}
+
 void TextList::release()
 {
     pool.release();

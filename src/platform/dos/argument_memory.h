@@ -41,6 +41,8 @@ struct TextList {
     bool quoted(std::uint32_t index) const { return entries[index].quoted; }
     // Puts entries first..count-1 in order of their bytes (unsigned, a prefix first).
     void sort_from(std::uint32_t first);
+    // After sort_from: keeps one entry of each run of equal texts.
+    void drop_repeats_from(std::uint32_t first);
     void release();
 };
 

@@ -26,6 +26,7 @@ struct ResponseChain {
     const char* names[deepest_response_file];
     std::uint32_t lengths[deepest_response_file];
     std::uint32_t depth;
+    std::uint32_t files_read;  // in all, for most_response_files
 };
 
 bool same_name(const char* a, std::uint32_t length_a, const char* b, std::uint32_t length_b)
@@ -70,9 +71,11 @@ void add_argument(const char* argument, std::uint32_t length, bool quoted, Respo
     if (!quoted && length != 0 && argument[0] == '@') {
         const char* name = argument + 1;
         std::uint32_t name_length = length - 1;
-        bool may_read = chain.depth < deepest_response_file && !is_being_read(chain, name, name_length);
+        bool may_read = chain.depth < deepest_response_file && chain.files_read < most_response_files &&
+                        !is_being_read(chain, name, name_length);
         Bytes contents{};
         if (may_read && read_response_file(name, name_length, contents)) {
+            chain.files_read += 1;
             chain.names[chain.depth] = name;
             chain.lengths[chain.depth] = name_length;
             chain.depth += 1;

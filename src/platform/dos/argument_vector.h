@@ -16,5 +16,9 @@ std::uint32_t argument_count();
 
 // Response files nest at most this deep; one deeper stays an argument as given.
 constexpr std::uint32_t deepest_response_file = 16;
+// Response files read in all for one command line. A file named in many
+// spellings escapes the check for a file already being read, and each
+// spelling would read all the others again: this bounds that at once.
+constexpr std::uint32_t most_response_files = 256;
 
 }  // namespace dos

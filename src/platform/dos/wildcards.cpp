@@ -256,7 +256,10 @@ std::uint32_t expand_pattern(const char* pattern, std::uint32_t length, TextList
     walk(walk_state, 0, path);
     path.release();
     free_memory(components);
+    // Two "..." levels reach a name once for every way of sharing its
+    // directories between them; the vector holds each name once.
     into.sort_from(first);
+    into.drop_repeats_from(first);
     return into.count - first;
 }
 
