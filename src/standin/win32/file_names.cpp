@@ -61,23 +61,34 @@ std::string spelled_entry(const std::string& dir, const std::string& part)
 
 bool match_from(const std::string& name, std::size_t n, const std::string& pattern, std::size_t p)
 {
-    while (p < pattern.size()) {
-        char c = pattern[p];
-        if (c == '*') {
-            if (p + 1 == pattern.size()) return true;
-            for (std::size_t k = n; k <= name.size(); ++k) {
-                if (match_from(name, k, pattern, p + 1)) return true;
+    // On a mismatch only the last "*" moves on by one: trying every split at
+    // every "*" would take exponential time on patterns of many stars.
+    constexpr std::size_t no_star = std::string::npos;
+    std::size_t star = no_star;
+    std::size_t star_name = 0;
+    for (;;) {
+        if (p < pattern.size()) {
+            char c = pattern[p];
+            if (c == '*') {
+                if (p + 1 == pattern.size()) return true;
+                star = p++;
+                star_name = n;
+                continue;
             }
-            return false;
+            // A trailing ".*" also matches a name with no extension, as "*.*" does.
+            if (c == '.' && p + 2 == pattern.size() && pattern[p + 1] == '*' && n == name.size()) return true;
+            if (n < name.size() && (c == '?' || fold(c) == fold(name[n]))) {
+                ++n;
+                ++p;
+                continue;
+            }
+        } else if (n == name.size()) {
+            return true;
         }
-        // A trailing ".*" also matches a name with no extension, as "*.*" does.
-        if (c == '.' && p + 2 == pattern.size() && pattern[p + 1] == '*' && n == name.size()) return true;
-        if (n == name.size()) return false;
-        if (c != '?' && fold(c) != fold(name[n])) return false;
-        ++n;
-        ++p;
+        if (star == no_star || star_name == name.size()) return false;
+        n = ++star_name;
+        p = star + 1;
     }
-    return n == name.size();
 }
 
 }  // namespace
