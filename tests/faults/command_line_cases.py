@@ -105,21 +105,17 @@ def response_file_cases():
         Case("response-file-cycle-of-two", [b"@one.rsp"], data_run(e.writing(b"@ONE.RSP")), flavours=dos,
              files={"data.bin": DATA, "one.rsp": b"@two.rsp", "two.rsp": b"data.bin @one.rsp"},
              after={"@ONE.RSP": RESULT}),
-        # Spelt in sixteen ways, one file is read once per spelling on every
-        # path through them; only memory bounds it, and running out of it
-        # ends the start-up with its message.
-        Case("response-file-cycle-multiplied", [b"@a.rsp"], lambda flavour, run: b"",
+        # Spelt in sixteen ways, one file escapes the check for a file being
+        # read; the reads stop at their bound in all, long before memory runs
+        # out, and what is left is far more than three arguments.
+        Case("response-file-cycle-multiplied", [b"@a.rsp"], banner_then(e.fatal_arguments(b"Too many")),
              flavours=dos,
              files={"a.rsp": b" ".join(b"@." + b"/" * i + b"a.rsp" for i in range(16))},
-             env={"dos": {"DOSDIGEST_FAULT_MEMORY_LIMIT": str(16 << 20)}},
-             stderr=b"No memory to gather arguments\r\n", returncode=1),
+             env={"dos": {"DOSDIGEST_FAULT_MEMORY_LIMIT": str(16 << 20)}}),
         # Two "..." levels: each file that the pattern names is one argument.
         Case("pattern-with-two-any-levels", [b"...\\...\\x.bin"],
              lambda flavour, run: hashed(flavour, b"SUB\\X.BIN", DATA), flavours=dos,
-             files={"sub/x.bin": DATA},
-             known_fault={"dos": "src/platform/dos/wildcards.cpp (walk, walk_below) lists a name once for "
-                                 "every way of sharing its directories between two \"...\" levels: "
-                                 "SUB\\X.BIN comes twice, and the second copy becomes the output name"}),
+             files={"sub/x.bin": DATA}),
         # A response file that cannot be read gives what came before the error:
         # here nothing, so the command line has no arguments.
         Case("response-file-read-error", [b"@list.rsp"], banner_then(e.fatal_arguments(b"No")), flavours=dos,
