@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "standin/standard_descriptors.h"
 #include "standin/win32/command_line.h"
 #include "standin/win32/file_names.h"
 #include "standin/win32/msvcrt.h"
@@ -20,6 +21,7 @@ std::vector<std::string>& the_command_line()
 
 void capture_command_line(int argc, char** argv, char**)
 {
+    standin::hold_standard_descriptors();
     std::vector<std::string> arguments;
     for (int i = 0; i < argc; ++i) arguments.emplace_back(argv[i] != nullptr ? argv[i] : "");
     set_command_line(arguments);
