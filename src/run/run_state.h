@@ -30,7 +30,9 @@ struct RunState {
     platform::TickCount elapsed_ticks = 0;
     std::uint32_t elapsed_seconds = 0;
     bool failed = false;
-    std::uint8_t read_buffer[read_buffer_size] = {};
+    // Aligned: a read into a buffer a few bytes into a page copies several
+    // times slower on some machines.
+    alignas(64) std::uint8_t read_buffer[read_buffer_size] = {};
     Md5Digest digest = {};
     Md5Context md5_context = {};
     Text digest_text;
