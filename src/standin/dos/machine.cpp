@@ -118,7 +118,7 @@ void reset(const Switches& switches)
         if (file.used && !file.standard) close(file.fd);
     }
     the_pc.switches = switches;
-    the_pc.memory.assign(conventional_memory_size, 0);
+    the_pc.memory.clear();
     the_pc.descriptors.assign(descriptor_count, Descriptor{});
     the_pc.descriptors[transfer_descriptor] = Descriptor{true, false, transfer_buffer_linear, transfer_buffer_size - 1};
     the_pc.startup = dos::StartupInfo{};

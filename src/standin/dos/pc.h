@@ -3,9 +3,9 @@
 // with reset() and look into its memory, screen and files.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
-#include <new>
 #include <string>
 #include <vector>
 
@@ -27,22 +27,35 @@ constexpr int dos_handles = 20;                  // DOS's FILES=20
 // What handle 1 is on the host.
 enum class OutputKind { console, file, null_device };
 
-// Conventional memory starts on a page, as on the PC: DOS reads copy from the
-// host's page cache into it, and a copy between addresses a few bytes apart
-// modulo 4 KiB runs several times slower on x86 (4K aliasing).
-template <typename T>
-struct PageAligned {
-    using value_type = T;
-    PageAligned() = default;
-    template <typename U>
-    PageAligned(const PageAligned<U>&) {}
-    T* allocate(std::size_t count)
-    {
-        return static_cast<T*>(::operator new(count * sizeof(T), std::align_val_t{4096}));
-    }
-    void deallocate(T* block, std::size_t) { ::operator delete(block, std::align_val_t{4096}); }
-    template <typename U>
-    bool operator==(const PageAligned<U>&) const { return true; }
+// Conventional memory, linear 0 up, in pages of its own (conventional_memory.cpp).
+// It starts on a page, as on the PC: DOS reads copy from the host's page cache
+// into it, and a copy between addresses a few bytes apart modulo 4 KiB runs
+// several times slower on x86 (4K aliasing). Pages are the host's zero pages
+// until written, so a run pays only for the memory it uses.
+class ConventionalMemory {
+public:
+    ConventionalMemory() = default;
+    ConventionalMemory(const ConventionalMemory&) = delete;
+    ConventionalMemory& operator=(const ConventionalMemory&) = delete;
+    ~ConventionalMemory();
+
+    // Every byte 0 again (the first call maps the memory).
+    void clear();
+
+    static constexpr std::size_t size() { return conventional_memory_size; }
+    std::uint8_t* data() { return bytes_; }
+    const std::uint8_t* data() const { return bytes_; }
+    std::uint8_t* begin() { return bytes_; }
+    std::uint8_t* end() { return bytes_ + size(); }
+    const std::uint8_t* begin() const { return bytes_; }
+    const std::uint8_t* end() const { return bytes_ + size(); }
+    std::uint8_t& operator[](std::size_t linear) { return bytes_[linear]; }
+    const std::uint8_t& operator[](std::size_t linear) const { return bytes_[linear]; }
+    // Checked: std::out_of_range past the end.
+    std::uint8_t& at(std::size_t linear);
+
+private:
+    std::uint8_t* bytes_ = nullptr;
 };
 
 struct Descriptor {
@@ -76,7 +89,7 @@ struct Cell {
 
 struct Pc {
     Switches switches;
-    std::vector<std::uint8_t, PageAligned<std::uint8_t>> memory;  // conventional memory, linear 0 up
+    ConventionalMemory memory;
     dos::StartupInfo startup{};
     std::vector<Descriptor> descriptors;  // selector = index * 8 + 7 (LDT, ring 3)
     std::string command_tail;             // up to 126 bytes
