@@ -2,9 +2,10 @@
 // stand-in PC. The input is a command line (the PSP's command tail, or CMDLINE)
 // and up to four response files; a model written here from the rules (white
 // space, quotes, backslash before a quote, "@" files read in turn but never one
-// already being read, patterns over a small fixed tree) must give the same
-// arguments byte for byte. So the build terminates and every byte of the source
-// is accounted for: in an argument, or a separator, a quote, or an escape.
+// already being read and at most so many in all, patterns over a small fixed
+// tree, each name once) must give the same arguments byte for byte. So the
+// build terminates and every byte of the source is accounted for: in an
+// argument, or a separator, a quote, or an escape.
 //
 // Input: byte 0 bit 0 picks CMDLINE over the command tail; then segments split
 // at each pair of zero bytes: the command line, then the files R0 to R3.
@@ -34,9 +35,6 @@ struct Argument {
 };
 
 constexpr int response_files = 4;
-// The model's own bound: inputs whose response files would be read more often
-// than this are skipped, since the number of reads can grow with every level.
-constexpr int most_reads = 400;
 
 // The fixed tree that patterns are matched against (besides R0 to R3).
 const char* const tree_files[] = {"a.bin", "B.BIN", "ab", "c.txt", "sub/d.bin", "sub/deep/E.BIN", "sub/deep/f.txt"};
@@ -368,7 +366,7 @@ void expand(const std::vector<Component>& parts, std::size_t index, const std::s
 struct Model {
     std::vector<std::string> chain;  // response files being read, outermost first
     std::vector<Argument> before_patterns;
-    int reads = 0;
+    std::uint32_t reads = 0;  // response files read in all
     bool skip = false;  // the input leaves what the model vouches for
 };
 
@@ -381,17 +379,17 @@ void add_argument(Model& model, const Argument& argument)
         std::string name = argument.text.substr(1);
         bool being_read = std::any_of(model.chain.begin(), model.chain.end(),
                                       [&](const std::string& other) { return same_name(other, name); });
-        if (model.chain.size() < dos::deepest_response_file && !being_read) {
+        // At most so deep, and so many files in all: the spellings of one file
+        // are told apart, so only the total bounds how often it is read.
+        if (model.chain.size() < dos::deepest_response_file && model.reads < dos::most_response_files &&
+            !being_read) {
             if (!stays_inside(name)) {
                 model.skip = true;
                 return;
             }
             std::string contents;
             if (read_whole(name, contents)) {
-                if (++model.reads > most_reads) {
-                    model.skip = true;
-                    return;
-                }
+                model.reads += 1;
                 model.chain.push_back(name);
                 add_text(model, contents);
                 model.chain.pop_back();
@@ -437,10 +435,6 @@ bool model_vector(const std::string& line, bool from_cmdline, std::vector<Argume
         // is DOS's business, not the model's.
         bool zero = argument.text.find('\0') != std::string::npos;
         if (!argument.quoted && wild_anywhere && (zero || !stays_inside(argument.text))) return false;
-        // With two "..." levels the side lists a name once for every way of
-        // sharing its directories between them (a known fault): not modelled.
-        std::vector<Component> parts = components_of(argument.text);
-        if (!argument.quoted && std::count_if(parts.begin(), parts.end(), any_levels) > 1) return false;
         if (!argument.quoted && is_pattern(argument.text)) {
             std::vector<std::string> found;
             expand(components_of(argument.text), 0, "", "", found);

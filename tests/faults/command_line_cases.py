@@ -37,9 +37,7 @@ def pattern_cases():
     stars = b"*a" * 12 + b"*b"
     return [
         Case("pattern-of-many-stars", [stars], banner_then(e.open_failure(stars.upper())),
-             files={"a" * 60: DATA, "aaaaaaaa.aaa": DATA}, timeout=5,
-             known_fault={"win": "src/standin/win32/file_names.cpp (match_from) tries every split of "
-                                 "the name at each \"*\": exponential, so this expansion does not end"}),
+             files={"a" * 60: DATA, "aaaaaaaa.aaa": DATA}, timeout=5),
     ]
 
 

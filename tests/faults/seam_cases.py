@@ -139,14 +139,7 @@ def output_cases():
         # printed while the result file is open, and is longer than the result.
         Case("standard-output-closed", [b"abc.txt", LONG_NAME], lambda flavour, run: b"",
              files={"abc.txt": ABC, LONG_NAME: b"taken\r\n"}, stdout_to="closed",
-             after={LONG_NAME[:-5] + b"P.TXT": RESULT_ABC},
-             known_fault={
-                 "win": "src/standin/win32/kernel32_console.cpp (standard_handles, WriteFile) writes "
-                        "standard output to host descriptor 1 whatever it has become; a run started "
-                        "with it closed gets its result file as descriptor 1",
-                 "dos": "src/standin/dos/dos_services.cpp (write_file, pc().output_fd) writes DOS "
-                        "handle 1 to host descriptor 1 whatever it has become; a run started with "
-                        "it closed gets its result file as descriptor 1"}),
+             after={LONG_NAME[:-5] + b"P.TXT": RESULT_ABC}),
     ]
 
 
