@@ -60,6 +60,12 @@ bool allocate_descriptor(std::uint16_t& selector);
 bool set_segment_limit(std::uint16_t selector, std::uint32_t limit);
 bool free_descriptor(std::uint16_t selector);
 
+// DPMI 0100h: a block of conventional memory of the given paragraphs (under
+// 64 KiB), which DOS reaches at segment:0 and the program through selector
+// (base the block, limit its size less one). 0101h gives it back by selector.
+bool allocate_dos_memory(std::uint16_t paragraphs, std::uint16_t& segment, std::uint16_t& selector);
+bool free_dos_memory(std::uint16_t selector);
+
 // Memory seen through a selector: offset n is the selector's base plus n.
 void read_memory(std::uint16_t selector, std::uint32_t offset, void* bytes, std::uint32_t length);
 void write_memory(std::uint16_t selector, std::uint32_t offset, const void* bytes, std::uint32_t length);
