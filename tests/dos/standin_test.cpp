@@ -1,9 +1,11 @@
 // The stand-in PC itself where the side relies on it: 32-bit DOS positions
-// over larger files, find-first's names, protection, the tick count's rate.
+// over larger files, find-first's names, protection, DOS memory blocks, the
+// tick count's rate.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstring>
+#include <vector>
 
 #include "pc_fixture.h"
 #include "platform/dos/dos_calls.h"
@@ -88,6 +90,71 @@ TEST_F(PcTest, AccessPastASelectorsLimitFaults)
 TEST_F(PcTest, EndingWithASelectorStillAllocatedIsReported)
 {
     EXPECT_EXIT(dos::terminate(5), ::testing::ExitedWithCode(5), "without freeing selector");
+}
+
+// DPMI 0100h/0101h: blocks below 640 KiB, which DOS reaches at segment:0 and the
+// program through the selector, up to the block's end and no further.
+TEST_F(PcTest, DosMemoryBlocksSitBelow640KibAndEndAtTheirSize)
+{
+    std::uint16_t first_segment = 0, first = 0, second_segment = 0, second = 0;
+    ASSERT_TRUE(dos::allocate_dos_memory(0x0F00, first_segment, first));
+    ASSERT_TRUE(dos::allocate_dos_memory(0x0010, second_segment, second));
+    EXPECT_NE(first, second);
+    EXPECT_GE(first_segment * 16u, standin::dos_memory_start);
+    EXPECT_GE(second_segment, first_segment + 0x0F00u);  // no overlap
+    EXPECT_LE(second_segment * 16u + 0x100, standin::dos_memory_end);
+
+    char byte = 'b';
+    dos::write_memory(first, 0xEFFF, &byte, 1);
+    EXPECT_EQ(standin::peek(first_segment * 16u + 0xEFFF), 'b');
+    EXPECT_DEATH(dos::write_memory(first, 0xEFFF, "ab", 2), "general protection fault");
+    EXPECT_FALSE(dos::free_descriptor(first));  // 0101h's business, not 0001h's
+
+    ASSERT_TRUE(dos::free_dos_memory(first));
+    EXPECT_FALSE(dos::free_dos_memory(first));
+    EXPECT_DEATH(dos::read_memory(first, 0, &byte, 1), "general protection fault");
+    std::uint16_t again_segment = 0, again = 0;
+    ASSERT_TRUE(dos::allocate_dos_memory(0x0100, again_segment, again));
+    EXPECT_EQ(again_segment, first_segment);  // the freed room is used again
+    EXPECT_TRUE(dos::free_dos_memory(again));
+    EXPECT_TRUE(dos::free_dos_memory(second));
+    EXPECT_FALSE(dos::free_dos_memory(dos::startup_info().transfer_buffer_selector));
+}
+
+TEST_F(PcTest, DosMemoryRunsOut)
+{
+    std::uint16_t segment = 0, selector = 0;
+    EXPECT_FALSE(dos::allocate_dos_memory(0, segment, selector));
+    EXPECT_FALSE(dos::allocate_dos_memory(0x1001, segment, selector));  // over 64 KiB: not modelled
+    std::vector<std::uint16_t> blocks;
+    while (dos::allocate_dos_memory(0x1000, segment, selector)) {
+        blocks.push_back(selector);
+        ASSERT_LE(blocks.size(), 8u);
+    }
+    EXPECT_EQ(blocks.size(), (standin::dos_memory_end - standin::dos_memory_start) / 0x10000);
+    for (std::uint16_t block : blocks) EXPECT_TRUE(dos::free_dos_memory(block));
+
+    standin::Switches switches;
+    switches.no_dos_memory = true;
+    restart(switches);
+    EXPECT_FALSE(dos::allocate_dos_memory(0x10, segment, selector));
+}
+
+TEST_F(PcTest, EndingWithADosBlockStillHeldIsReported)
+{
+    std::uint16_t segment = 0, selector = 0;
+    ASSERT_TRUE(dos::allocate_dos_memory(0x10, segment, selector));
+    ASSERT_TRUE(dos::free_descriptor(dos::startup_info().linear_memory_selector));
+    EXPECT_EXIT(dos::terminate(0), ::testing::ExitedWithCode(0), "without freeing selector");
+}
+
+// A fresh machine's memory reads as zero, whatever the last one left in it.
+TEST_F(PcTest, ResetClearsConventionalMemory)
+{
+    for (std::uint32_t linear : {0x500u, 0x10000u, 0x9FFFFu, 0x10FFFFu}) standin::poke(linear, 0xAA);
+    restart(standin::Switches{});
+    for (std::uint32_t linear : {0x500u, 0x10000u, 0x9FFFFu, 0x10FFFFu}) EXPECT_EQ(standin::peek(linear), 0) << linear;
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(standin::pc().memory.data()) % 4096, 0u);
 }
 
 struct TickCase {

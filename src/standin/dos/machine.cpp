@@ -120,7 +120,8 @@ void reset(const Switches& switches)
     the_pc.switches = switches;
     the_pc.memory.clear();
     the_pc.descriptors.assign(descriptor_count, Descriptor{});
-    the_pc.descriptors[transfer_descriptor] = Descriptor{true, false, transfer_buffer_linear, transfer_buffer_size - 1};
+    the_pc.dos_blocks.clear();
+    the_pc.descriptors[transfer_descriptor] = Descriptor{true, false, false, transfer_buffer_linear, transfer_buffer_size - 1};
     the_pc.startup = dos::StartupInfo{};
     the_pc.startup.transfer_buffer_segment = transfer_buffer_segment;
     the_pc.startup.transfer_buffer_linear = transfer_buffer_linear;
@@ -196,7 +197,7 @@ bool allocate_descriptor(std::uint16_t& selector)
     for (std::size_t index = 1; index < the_pc.descriptors.size(); ++index) {
         standin::Descriptor& descriptor = the_pc.descriptors[index];
         if (descriptor.used) continue;
-        descriptor = standin::Descriptor{true, true, 0, 0};
+        descriptor = standin::Descriptor{true, true, false, 0, 0};
         selector = static_cast<std::uint16_t>(index * 8 + 7);
         return true;
     }
@@ -214,9 +215,43 @@ bool set_segment_limit(std::uint16_t selector, std::uint32_t limit)
 bool free_descriptor(std::uint16_t selector)
 {
     standin::Descriptor* descriptor = standin::descriptor_of(selector);
-    if (descriptor == nullptr) return false;
+    if (descriptor == nullptr || descriptor->dos_block) return false;
     *descriptor = standin::Descriptor{};
     return true;
+}
+
+// First fit between the blocks already given out.
+bool allocate_dos_memory(std::uint16_t paragraphs, std::uint16_t& segment, std::uint16_t& selector)
+{
+    if (the_pc.switches.no_dos_memory || paragraphs == 0 || paragraphs > 0x1000) return false;
+    std::vector<standin::DosBlock>& blocks = the_pc.dos_blocks;
+    std::uint32_t start = standin::dos_memory_start / 16;
+    std::size_t place = 0;
+    for (; place < blocks.size(); ++place) {
+        if (start + paragraphs <= blocks[place].segment) break;
+        start = std::uint32_t{blocks[place].segment} + blocks[place].paragraphs;
+    }
+    if (start + paragraphs > standin::dos_memory_end / 16) return false;
+    if (!allocate_descriptor(selector)) return false;
+    standin::Descriptor& descriptor = *standin::descriptor_of(selector);
+    descriptor.base = start * 16;
+    descriptor.limit = std::uint32_t{paragraphs} * 16 - 1;
+    descriptor.dos_block = true;
+    segment = static_cast<std::uint16_t>(start);
+    blocks.insert(blocks.begin() + static_cast<std::ptrdiff_t>(place), standin::DosBlock{segment, paragraphs, selector});
+    return true;
+}
+
+bool free_dos_memory(std::uint16_t selector)
+{
+    std::vector<standin::DosBlock>& blocks = the_pc.dos_blocks;
+    for (auto block = blocks.begin(); block != blocks.end(); ++block) {
+        if (block->selector != selector) continue;
+        *standin::descriptor_of(selector) = standin::Descriptor{};
+        blocks.erase(block);
+        return true;
+    }
+    return false;
 }
 
 void read_memory(std::uint16_t selector, std::uint32_t offset, void* bytes, std::uint32_t length)

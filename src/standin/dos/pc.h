@@ -18,6 +18,10 @@ constexpr std::uint32_t conventional_memory_size = 0x110000;  // 1 MiB and the H
 constexpr std::uint16_t transfer_buffer_segment = 0x1000;
 constexpr std::uint32_t transfer_buffer_linear = 0x10000;
 constexpr std::uint32_t transfer_buffer_size = 16384;
+// Where DPMI 0100h finds DOS memory for the program: above the transfer
+// buffer, below the 640 KiB line.
+constexpr std::uint32_t dos_memory_start = 0x20000;
+constexpr std::uint32_t dos_memory_end = 0xA0000;
 constexpr std::uint32_t colour_text_memory = 0xB8000;
 constexpr std::uint32_t monochrome_text_memory = 0xB0000;
 constexpr std::uint32_t bios_tick_count = 0x46C;
@@ -61,8 +65,16 @@ private:
 struct Descriptor {
     bool used = false;
     bool program_owned = false;  // allocated by the program (so it must free it)
+    bool dos_block = false;      // a DOS memory block's: 0101h frees it, never 0001h
     std::uint32_t base = 0;
     std::uint32_t limit = 0;
+};
+
+// A block of DOS memory that DPMI 0100h gave the program.
+struct DosBlock {
+    std::uint16_t segment;
+    std::uint16_t paragraphs;
+    std::uint16_t selector;
 };
 
 struct OpenFile {
@@ -92,6 +104,7 @@ struct Pc {
     ConventionalMemory memory;
     dos::StartupInfo startup{};
     std::vector<Descriptor> descriptors;  // selector = index * 8 + 7 (LDT, ring 3)
+    std::vector<DosBlock> dos_blocks;     // by segment, lowest first
     std::string command_tail;             // up to 126 bytes
     std::string environment;              // "NAME=value\0"..., then "\0"
     OpenFile files[dos_handles];

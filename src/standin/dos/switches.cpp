@@ -36,6 +36,7 @@ Switches switches_from_environment()
     Switches switches;
     switches.no_free_descriptor = flag("DOSDIGEST_FAULT_NO_SELECTOR");
     switches.segment_limit_fails = flag("DOSDIGEST_FAULT_SEGMENT_LIMIT");
+    switches.no_dos_memory = flag("DOSDIGEST_FAULT_NO_DOS_MEMORY");
     switches.memory_limit = number("DOSDIGEST_FAULT_MEMORY_LIMIT", -1);
     switches.read_error_at = number("DOSDIGEST_FAULT_READ_ERROR_AT", -1);
     switches.disk_free = number("DOSDIGEST_FAULT_DISK_FREE", -1);

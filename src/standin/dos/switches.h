@@ -4,6 +4,7 @@
 //
 //   DOSDIGEST_FAULT_NO_SELECTOR=1     DPMI 0000h finds no free descriptor
 //   DOSDIGEST_FAULT_SEGMENT_LIMIT=1   DPMI 0008h refuses the limit
+//   DOSDIGEST_FAULT_NO_DOS_MEMORY=1   DPMI 0100h has no conventional memory to give
 //   DOSDIGEST_FAULT_MEMORY_LIMIT=n    allocate_memory gives at most n bytes in all (0: none)
 //   DOSDIGEST_FAULT_READ_ERROR_AT=n   a file read that would cover offset n fails (error 1Eh)
 //   DOSDIGEST_FAULT_DISK_FREE=n       files take n more bytes; then writes come back short
@@ -27,6 +28,7 @@ namespace standin {
 struct Switches {
     bool no_free_descriptor = false;
     bool segment_limit_fails = false;
+    bool no_dos_memory = false;
     std::int64_t memory_limit = -1;   // -1: as much as the host has
     std::int64_t read_error_at = -1;  // -1: reads never fail
     std::int64_t disk_free = -1;      // -1: the disk never fills
