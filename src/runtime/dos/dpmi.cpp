@@ -59,6 +59,21 @@ bool dpmi_set_segment_limit(std::uint16_t selector, std::uint32_t limit)
     return dpmi(call);
 }
 
+bool dpmi_allocate_dos_memory(std::uint16_t paragraphs, std::uint16_t& segment, std::uint16_t& selector)
+{
+    Call call{0x0100, paragraphs, 0, 0, 0, 0};
+    if (!dpmi(call)) return false;
+    segment = static_cast<std::uint16_t>(call.eax);
+    selector = static_cast<std::uint16_t>(call.edx);
+    return true;
+}
+
+bool dpmi_free_dos_memory(std::uint16_t selector)
+{
+    Call call{0x0101, 0, 0, selector, 0, 0};
+    return dpmi(call);
+}
+
 bool dpmi_simulate_interrupt(std::uint8_t interrupt, void* registers)
 {
     // BH 0: no flags; CX 0: nothing copied to the real-mode stack. ES:EDI is

@@ -125,6 +125,16 @@ bool free_descriptor(std::uint16_t selector)
     return runtime::dpmi_free_descriptor(selector);
 }
 
+bool allocate_dos_memory(std::uint16_t paragraphs, std::uint16_t& segment, std::uint16_t& selector)
+{
+    return runtime::dpmi_allocate_dos_memory(paragraphs, segment, selector);
+}
+
+bool free_dos_memory(std::uint16_t selector)
+{
+    return runtime::dpmi_free_dos_memory(selector);
+}
+
 void read_memory(std::uint16_t selector, std::uint32_t offset, void* bytes, std::uint32_t length)
 {
     runtime::copy_in(selector, offset, bytes, length);
