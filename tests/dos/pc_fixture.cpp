@@ -14,6 +14,7 @@
 #include "platform/dos/argument_vector.h"
 #include "platform/dos/console.h"
 #include "platform/dos/startup.h"
+#include "platform/dos/streams.h"
 #include "platform/services.h"
 
 void PcTest::SetUp()
@@ -31,6 +32,7 @@ void PcTest::SetUp()
 void PcTest::TearDown()
 {
     if (captured_fd_ >= 0) close(captured_fd_);
+    dos::free_read_block();  // the side forgets the machine's DOS memory with it
     standin::reset();
     ASSERT_EQ(chdir(previous_directory_.c_str()), 0);
     std::filesystem::remove_all(directory_);
@@ -38,6 +40,7 @@ void PcTest::TearDown()
 
 void PcTest::restart(const standin::Switches& switches)
 {
+    dos::free_read_block();
     standin::reset(switches);
     ASSERT_TRUE(dos::take_conventional_memory_selector());
     dos::reset_console();

@@ -4,6 +4,7 @@
 
 #include "pc_fixture.h"
 #include "platform/dos/machine.h"
+#include "platform/dos/streams.h"
 #include "platform/dos/tick_clock.h"
 #include "platform/services.h"
 
@@ -14,6 +15,7 @@ protected:
     // A machine as the run time hands it to the start-up: no selector yet.
     void fresh_machine(const standin::Switches& switches)
     {
+        dos::free_read_block();
         standin::reset(switches);
         standin::pc().render_on_terminal = false;
         standin::pc().print_screen_at_end = false;
@@ -67,6 +69,19 @@ TEST_F(StartupTest, EndOfTheProcessWritesOutOpenStreamsAndKeepsTheLowByte)
     platform::fwrite("pending", 1, 7, stream);
     EXPECT_EXIT(platform::exit_process(0x1234), ::testing::ExitedWithCode(0x34), "^$");
     EXPECT_EQ(read_file("OUT.BIN"), "pending");
+    platform::fclose(stream);
+}
+
+// The stand-in names on handle 2 any selector left allocated, the long reads'
+// DOS block's among them.
+TEST_F(StartupTest, EndOfTheProcessGivesBackTheDosBlockOfLongReads)
+{
+    write_file("DATA.BIN", std::string(100000, 'd'));
+    platform::Stream* stream = platform::fopen("DATA.BIN", "rb");
+    std::string buffer(100000, 0);
+    ASSERT_EQ(platform::fread(buffer.data(), 1, 100000, stream), 100000u);
+    ASSERT_EQ(standin::pc().dos_blocks.size(), 1u);
+    EXPECT_EXIT(platform::exit_process(0), ::testing::ExitedWithCode(0), "^$");
     platform::fclose(stream);
 }
 

@@ -1,12 +1,14 @@
-// The DOS build's stream functions over int 21h and the transfer buffer, and
-// the numbered files over them.
+// The DOS build's stream functions over int 21h, the transfer buffer and the
+// DOS memory block of long reads, and the numbered files over them.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "pc_fixture.h"
+#include "platform/dos/streams.h"
 #include "platform/services.h"
 
 namespace {
@@ -19,7 +21,30 @@ std::string pattern_bytes(std::size_t length)
     return bytes;
 }
 
-class StreamTest : public PcTest {};
+// Long reads go through one DOS memory block; without one, through the
+// transfer buffer. Every case runs both ways.
+struct Memory {
+    const char* what;
+    bool dos_memory;
+};
+constexpr Memory memories[] = {{"through a DOS block", true}, {"through the transfer buffer", false}};
+
+class StreamTest : public PcTest {
+protected:
+    void restart_with(const Memory& memory)
+    {
+        standin::Switches switches;
+        switches.no_dos_memory = !memory.dos_memory;
+        restart(switches);
+    }
+    // What one DOS call of a long read moves: the block the side holds, or the
+    // transfer buffer when it holds none.
+    static std::uint32_t window()
+    {
+        const auto& blocks = standin::pc().dos_blocks;
+        return blocks.empty() ? standin::transfer_buffer_size : blocks.front().paragraphs * 16u;
+    }
+};
 
 TEST_F(StreamTest, ReadsEveryByteWhateverTheChunks)
 {
@@ -30,37 +55,126 @@ TEST_F(StreamTest, ReadsEveryByteWhateverTheChunks)
         {8192, 16384, 32768, 65536, 131072, 262144},  // the driver's growing chunks
         {1, 8191, 16384, 3, 262144, 5},
         {16383, 16385, 100000},
+        {61439, 2, 61440, 65535, 1, 122879},  // across the ends of a 60 KiB block
+        {65024, 65025, 130048, 3},            // and of a 63.5 KiB one
         {262144},
         {7},
     };
-    for (const auto& plan : plans) {
-        platform::Stream* stream = platform::fopen("DATA.BIN", "rb");
-        ASSERT_NE(stream, nullptr);
-        std::string read;
-        std::vector<char> buffer(262144);
-        for (std::size_t step = 0;; ++step) {
-            std::uint32_t chunk = plan[std::min(step, plan.size() - 1)];
-            std::uint32_t got = platform::fread(buffer.data(), 1, chunk, stream);
-            read.append(buffer.data(), got);
-            ASSERT_EQ(platform::ftell(stream), static_cast<std::int32_t>(read.size()));
-            if (got < chunk) break;
+    for (const Memory& memory : memories) {
+        restart_with(memory);
+        for (const auto& plan : plans) {
+            platform::Stream* stream = platform::fopen("DATA.BIN", "rb");
+            ASSERT_NE(stream, nullptr);
+            std::string read;
+            std::vector<char> buffer(262144);
+            for (std::size_t step = 0;; ++step) {
+                std::uint32_t chunk = plan[std::min(step, plan.size() - 1)];
+                std::uint32_t got = platform::fread(buffer.data(), 1, chunk, stream);
+                read.append(buffer.data(), got);
+                ASSERT_EQ(platform::ftell(stream), static_cast<std::int32_t>(read.size()));
+                if (got < chunk) break;
+            }
+            EXPECT_EQ(platform::fread(buffer.data(), 1, 100, stream), 0u);
+            EXPECT_EQ(read.size(), content.size());
+            EXPECT_TRUE(read == content) << memory.what << ", plan starting " << plan[0];
+            EXPECT_EQ(platform::fclose(stream), 0);
         }
-        EXPECT_EQ(platform::fread(buffer.data(), 1, 100, stream), 0u);
-        EXPECT_EQ(read.size(), content.size());
-        EXPECT_TRUE(read == content) << "plan starting " << plan[0];
-        EXPECT_EQ(platform::fclose(stream), 0);
     }
 }
 
-TEST_F(StreamTest, LargeReadGoesToDosOneTransferBufferAtATime)
+TEST_F(StreamTest, LongReadsTakeOneDosBlockForTheWholeRun)
 {
-    write_file("DATA.BIN", pattern_bytes(262144));
-    platform::Stream* stream = platform::fopen("DATA.BIN", "rb");
+    write_file("DATA.BIN", pattern_bytes(3 * 262144));
     std::vector<char> buffer(262144);
-    std::uint32_t before = standin::pc().file_reads;
-    EXPECT_EQ(platform::fread(buffer.data(), 1, 262144, stream), 262144u);
-    EXPECT_EQ(standin::pc().file_reads - before, 262144u / standin::transfer_buffer_size);
+    for (int file = 0; file < 2; ++file) {
+        platform::Stream* stream = platform::fopen("DATA.BIN", "rb");
+        for (int read = 0; read < 3; ++read) ASSERT_EQ(platform::fread(buffer.data(), 1, 262144, stream), 262144u);
+        platform::fclose(stream);
+        ASSERT_EQ(standin::pc().dos_blocks.size(), 1u);
+    }
+    const standin::DosBlock block = standin::pc().dos_blocks.front();
+    std::uint32_t size = block.paragraphs * 16u;
+    EXPECT_GT(size, standin::transfer_buffer_size);
+    EXPECT_LE(size, 65535u);  // DOS's count is 16 bits
+    EXPECT_EQ(size % 512, 0u);
+    EXPECT_LE(block.segment * 16u + size, 0xA0000u);
+
+    dos::free_read_block();
+    EXPECT_TRUE(standin::pc().dos_blocks.empty());
+}
+
+TEST_F(StreamTest, ShortReadsNeedNoDosBlock)
+{
+    write_file("DATA.BIN", pattern_bytes(100000));
+    platform::Stream* stream = platform::fopen("DATA.BIN", "rb");
+    std::vector<char> buffer(16384);
+    for (std::uint32_t chunk : {1u, 8192u, 16384u, 16384u, 100u}) platform::fread(buffer.data(), 1, chunk, stream);
+    EXPECT_TRUE(standin::pc().dos_blocks.empty());
     platform::fclose(stream);
+}
+
+struct LongReadCase {
+    std::uint32_t file_size;
+    std::uint32_t asked;
+};
+
+// One DOS call per window of the read, and one more that finds the end when
+// the file ends on a window's end.
+TEST_F(StreamTest, LongReadsAroundSixtyFourKibibytes)
+{
+    const LongReadCase cases[] = {
+        {262144, 262144}, {65535, 262144}, {65536, 262144}, {65537, 262144}, {61440, 262144},
+        {61441, 262144},  {300000, 16385}, {300000, 61440}, {300000, 65535}, {300000, 65536},
+    };
+    for (const Memory& memory : memories) {
+        restart_with(memory);
+        for (const LongReadCase& read : cases) {
+            const std::string content = pattern_bytes(read.file_size);
+            write_file("DATA.BIN", content);
+            platform::Stream* stream = platform::fopen("DATA.BIN", "rb");
+            std::vector<char> buffer(read.asked);
+            std::uint32_t before = standin::pc().file_reads;
+            std::uint32_t got = platform::fread(buffer.data(), 1, read.asked, stream);
+            std::uint32_t calls = standin::pc().file_reads - before;
+            std::uint32_t expected = std::min(read.file_size, read.asked);
+            std::string what = std::string(memory.what) + ", " + std::to_string(read.file_size) + " bytes, " +
+                               std::to_string(read.asked) + " asked";
+            ASSERT_EQ(got, expected) << what;
+            EXPECT_TRUE(std::string(buffer.data(), got) == content.substr(0, got)) << what;
+            std::uint32_t pieces = (expected + window() - 1) / window();
+            bool ends_on_window = read.file_size < read.asked && read.file_size % window() == 0;
+            EXPECT_EQ(calls, pieces + (ends_on_window ? 1 : 0)) << what;
+            platform::fclose(stream);
+        }
+    }
+}
+
+struct ReadErrorCase {
+    std::uint32_t error_in_window;  // the failing read covers this window (from 0)
+    std::uint32_t offset;           // and this many bytes into it
+};
+
+// A failed DOS call loses its whole window: the read returns the windows
+// before it, and the next read meets the error again.
+TEST_F(StreamTest, ReadErrorEndsTheReadWithTheWindowsBefore)
+{
+    write_file("DATA.BIN", pattern_bytes(400000));
+    const ReadErrorCase cases[] = {{0, 0}, {0, 5000}, {1, 0}, {1, 100}, {2, 16383}, {3, 1}};
+    for (const Memory& memory : memories) {
+        for (const ReadErrorCase& fault : cases) {
+            restart_with(memory);
+            platform::Stream* stream = platform::fopen("DATA.BIN", "rb");
+            std::vector<char> buffer(262144);
+            ASSERT_EQ(platform::fread(buffer.data(), 1, 20000, stream), 20000u);  // takes the block
+            platform::fseek(stream, 0, platform::seek_start);
+            std::uint32_t error_at = fault.error_in_window * window() + fault.offset;
+            standin::pc().switches.read_error_at = error_at;
+            std::string what = std::string(memory.what) + ", error at " + std::to_string(error_at);
+            EXPECT_EQ(platform::fread(buffer.data(), 1, 262144, stream), fault.error_in_window * window()) << what;
+            EXPECT_EQ(platform::fread(buffer.data(), 1, 262144, stream), 0u) << what;
+            EXPECT_EQ(platform::fclose(stream), 0) << what;  // a read error is nothing to report at close
+        }
+    }
 }
 
 TEST_F(StreamTest, ElementSizeCountsWholeElements)
@@ -116,19 +230,6 @@ TEST_F(StreamTest, SeekFromTheCurrentPositionCountsBufferedBytes)
     platform::fread(bytes, 1, 1, stream);
     EXPECT_EQ(bytes[0], content[15]);
     platform::fclose(stream);
-}
-
-TEST_F(StreamTest, ReadErrorEndsTheReadWithWhatCameBefore)
-{
-    write_file("DATA.BIN", pattern_bytes(100000));
-    standin::Switches switches;
-    switches.read_error_at = 40000;
-    restart(switches);
-    platform::Stream* stream = platform::fopen("DATA.BIN", "rb");
-    std::vector<char> buffer(65536);
-    EXPECT_EQ(platform::fread(buffer.data(), 1, 65536, stream), 32768u);  // two transfer buffers
-    EXPECT_EQ(platform::fread(buffer.data(), 1, 65536, stream), 0u);
-    EXPECT_EQ(platform::fclose(stream), 0);  // a read error is nothing to report at close
 }
 
 struct OpenCase {

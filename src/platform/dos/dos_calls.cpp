@@ -55,12 +55,13 @@ DosResult open_with(std::uint8_t function, std::uint8_t al, std::uint16_t cx, co
     return result;
 }
 
-DosResult move_data(std::uint8_t function, std::uint16_t handle, std::uint32_t count, std::uint32_t& done)
+DosResult move_data(std::uint8_t function, std::uint16_t handle, std::uint16_t segment, std::uint32_t count,
+                    std::uint32_t& done)
 {
     RealModeRegisters registers = registers_for(function);
     registers.ebx = handle;
     registers.ecx = count;
-    point_at_transfer(registers, 0);
+    registers.ds = segment;  // DX 0: the block's start
     DosResult result = call_dos(registers);
     done = result.ok ? (registers.eax & 0xFFFF) : 0;
     return result;
@@ -110,12 +111,17 @@ DosResult dos_close(std::uint16_t handle)
 
 DosResult dos_read(std::uint16_t handle, std::uint32_t count, std::uint32_t& done)
 {
-    return move_data(0x3F, handle, count, done);
+    return move_data(0x3F, handle, startup_info().transfer_buffer_segment, count, done);
+}
+
+DosResult dos_read_at(std::uint16_t handle, std::uint16_t segment, std::uint32_t count, std::uint32_t& done)
+{
+    return move_data(0x3F, handle, segment, count, done);
 }
 
 DosResult dos_write(std::uint16_t handle, std::uint32_t count, std::uint32_t& done)
 {
-    return move_data(0x40, handle, count, done);
+    return move_data(0x40, handle, startup_info().transfer_buffer_segment, count, done);
 }
 
 DosResult dos_seek(std::uint16_t handle, std::uint8_t origin, std::int32_t offset, std::uint32_t& position)

@@ -46,6 +46,8 @@ DosResult dos_close(std::uint16_t handle);
 // most transfer_size(). done receives the bytes moved.
 DosResult dos_read(std::uint16_t handle, std::uint32_t count, std::uint32_t& done);
 DosResult dos_write(std::uint16_t handle, std::uint32_t count, std::uint32_t& done);
+// 3Fh into segment:0 of a block of DOS memory; count at most 65535.
+DosResult dos_read_at(std::uint16_t handle, std::uint16_t segment, std::uint32_t count, std::uint32_t& done);
 // 42h: origin 0 start, 1 current, 2 end; position receives DX:AX.
 DosResult dos_seek(std::uint16_t handle, std::uint8_t origin, std::int32_t offset, std::uint32_t& position);
 DosResult dos_device_information(std::uint16_t handle, std::uint16_t& information);  // 4400h

@@ -1,5 +1,6 @@
 // Start and end of the DOS build: the selector for conventional memory, the
-// argument vector, the driver; at the end the streams, the selector, DOS.
+// argument vector, the driver; at the end the streams, DOS memory and the
+// selector, DOS.
 #include "platform/dos/argument_memory.h"
 #include "platform/dos/argument_vector.h"
 #include "platform/dos/bytes.h"
@@ -18,8 +19,10 @@ constexpr std::uint32_t conventional_memory_limit = 0x10FFFF;  // 1 MiB and the 
 constexpr std::uint8_t no_selector_code = 107;
 constexpr std::uint8_t no_memory_code = 1;
 
-void give_back_selector()
+// What the program holds of the DPMI host goes back before DOS ends it.
+void give_back_to_host()
 {
+    free_read_block();
     StartupInfo& info = startup_info();
     if (info.linear_memory_selector == 0) return;
     free_descriptor(info.linear_memory_selector);
@@ -29,7 +32,7 @@ void give_back_selector()
 [[noreturn]] void end_start_up(const char* message, std::uint8_t code)
 {
     write_to_handle(standard_error, message, static_cast<std::uint32_t>(zero_terminated_length(message)));
-    give_back_selector();
+    give_back_to_host();
     terminate(code);
 }
 
@@ -66,6 +69,6 @@ void start_program()
 void platform::exit_process(int status)
 {
     dos::close_all_streams();
-    dos::give_back_selector();
+    dos::give_back_to_host();
     dos::terminate(static_cast<std::uint8_t>(status & 0xFF));
 }

@@ -1,7 +1,8 @@
 // The stream functions of the DOS build over interrupt 21h: binary only, fully
-// buffered, every byte through the transfer buffer. Reads that are at least a
-// buffer long skip the stream's buffer and go from the transfer buffer straight
-// to the caller, one DOS call per transfer buffer.
+// buffered, every byte through conventional memory. Reads that are at least a
+// buffer long skip the stream's buffer and go from conventional memory straight
+// to the caller: those longer than the transfer buffer through a larger DOS
+// memory block, so a long read costs a few DOS calls rather than one per 16 KiB.
 #include "platform/dos/streams.h"
 
 #include "platform/dos/bytes.h"
@@ -74,20 +75,60 @@ void settle_buffer(Stream* stream)
     stream->buffer_size = stream->buffer != nullptr ? default_buffer_size : 0;
 }
 
-// Reads up to length bytes from DOS into target, a transfer buffer per call.
-// Stops early at the end of the file or at an error (which marks the stream).
+// Where a read lands in conventional memory: DOS fills segment:0, the program
+// copies out through selector.
+struct ReadWindow {
+    std::uint16_t segment;
+    std::uint16_t selector;
+    std::uint32_t size;
+};
+
+// The block for long reads: a multiple of 512 bytes under DOS's 16-bit count,
+// and of 4 KiB so that every piece after the first starts on a page of the
+// file and of the caller's buffer.
+constexpr std::uint16_t read_block_paragraphs = 61440 / 16;
+
+enum class BlockState : std::uint8_t { untried, held, refused };
+BlockState read_block_state = BlockState::untried;
+ReadWindow read_block{};
+
+ReadWindow transfer_window()
+{
+    const StartupInfo& info = startup_info();
+    return ReadWindow{info.transfer_buffer_segment, info.transfer_buffer_selector, transfer_size()};
+}
+
+// The block is asked for once, at the first long read; without it long reads
+// go through the transfer buffer as short ones do.
+ReadWindow long_read_window()
+{
+    if (read_block_state == BlockState::untried) {
+        std::uint16_t segment = 0;
+        std::uint16_t selector = 0;
+        bool held = allocate_dos_memory(read_block_paragraphs, segment, selector);
+        read_block = ReadWindow{segment, selector, std::uint32_t{read_block_paragraphs} * 16};
+        read_block_state = held ? BlockState::held : BlockState::refused;
+    }
+    return read_block_state == BlockState::held ? read_block : transfer_window();
+}
+
+// Reads up to length bytes from DOS into target, a window of conventional
+// memory per call. Stops early at the end of the file or at an error (which
+// marks the stream).
 std::uint32_t read_direct(Stream* stream, char* target, std::uint32_t length)
 {
+    ReadWindow window = length > transfer_size() ? long_read_window() : transfer_window();
     std::uint32_t got = 0;
     while (got < length) {
         std::uint32_t piece = length - got;
-        if (piece > transfer_size()) piece = transfer_size();
+        if (piece > window.size) piece = window.size;
         std::uint32_t done = 0;
-        if (!dos_read(stream->handle, piece, done).ok) {
+        // More than asked would be past the window: no byte of it is trusted.
+        if (!dos_read_at(stream->handle, window.segment, piece, done).ok || done > piece) {
             stream->failed = true;
             break;
         }
-        transfer_read(0, target + got, done);
+        read_memory(window.selector, 0, target + got, done);
         stream->position += done;
         got += done;
         if (done < piece) break;  // the end of the file
@@ -128,6 +169,12 @@ bool multiply(std::uint32_t size, std::uint32_t count, std::uint32_t& total)
 void close_all_streams()
 {
     while (open_streams != nullptr) platform::fclose(open_streams);
+}
+
+void free_read_block()
+{
+    if (read_block_state == BlockState::held) free_dos_memory(read_block.selector);
+    read_block_state = BlockState::untried;
 }
 
 }  // namespace dos
