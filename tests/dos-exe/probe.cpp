@@ -180,6 +180,24 @@ bool selector_base_is(std::uint16_t selector, std::uint32_t linear, std::uint32_
            limit >= size - 1;
 }
 
+// DPMI 0100h's segment and selector name the same place, which DOS memory
+// seen from linear 0 shows; 0101h takes it back.
+bool dos_block_checks()
+{
+    constexpr std::uint16_t paragraphs = 61440 / 16;
+    std::uint16_t segment = 0;
+    std::uint16_t selector = 0;
+    if (!dos::allocate_dos_memory(paragraphs, segment, selector)) return false;
+    std::uint32_t linear = std::uint32_t{segment} * 16;
+    bool same_place = selector_base_is(selector, linear, std::uint32_t{paragraphs} * 16) && linear < 0xA0000;
+    const char mark[] = "block end";
+    dos::write_memory(selector, std::uint32_t{paragraphs} * 16 - sizeof mark, mark, sizeof mark);
+    char seen[sizeof mark] = {};
+    dos::read_memory(linear_selector, linear + std::uint32_t{paragraphs} * 16 - sizeof mark, seen, sizeof seen);
+    for (std::uint32_t i = 0; i < sizeof mark; ++i) same_place = same_place && seen[i] == mark[i];
+    return dos::free_dos_memory(selector) && same_place;
+}
+
 bool ticks_advance()
 {
     std::uint32_t first = dos::read_dword(linear_selector, 0x46C);
@@ -238,6 +256,7 @@ void run_checks()
           dos::allocate_descriptor(linear_selector) && dos::set_segment_limit(linear_selector, 0x10FFFF) &&
               selector_base_is(linear_selector, 0, 0x110000));
     check("BIOS tick count advances", ticks_advance());
+    check("DOS memory block: segment and selector agree, freed", dos_block_checks());
     check("descriptor freed", dos::free_descriptor(linear_selector));
     check("command tail", tail_has("CHECK") && tail_has("tail-words"));
     check("environment", environment_has("PROBEVAR=probe value"));
