@@ -1,17 +1,7 @@
-// The start-up of windigest: the argument vector from msvcrt, with wildcards
-// expanded, then the driver.
-#include "platform/win32/win32_api.h"
+// windigest's entry: everything happens in the side's start-up.
 #include "platform/win32/win32_side.h"
-#include "run/driver.h"
 
 int main()
 {
-    int count = 0;
-    char** texts = nullptr;
-    char** environment = nullptr;
-    GetMainArgsStartInfo start_info{0};
-    // -1: expand wildcard arguments into the names of the files they match.
-    if (__getmainargs(&count, &texts, &environment, -1, &start_info) < 0) count = 0;
-    win32::keep_argument_vector(count, texts);
-    run_program();
+    win32::start_program();
 }

@@ -1,0 +1,22 @@
+// The start-up of windigest: the argument vector from msvcrt, with wildcards
+// expanded, then the driver. main calls it; so do test programs that stage a
+// state before the program's own start.
+#include "platform/win32/win32_api.h"
+#include "platform/win32/win32_side.h"
+#include "run/driver.h"
+
+namespace win32 {
+
+void start_program()
+{
+    int count = 0;
+    char** texts = nullptr;
+    char** environment = nullptr;
+    GetMainArgsStartInfo start_info{0};
+    // -1: expand wildcard arguments into the names of the files they match.
+    if (__getmainargs(&count, &texts, &environment, -1, &start_info) < 0) count = 0;
+    keep_argument_vector(count, texts);
+    run_program();
+}
+
+}  // namespace win32
