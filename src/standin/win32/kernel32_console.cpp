@@ -286,30 +286,37 @@ BOOL ScrollConsoleScreenBufferA(HANDLE hConsoleOutput, const SMALL_RECT* lpScrol
     return TRUE;
 }
 
-BOOL FillConsoleOutputAttribute(HANDLE hConsoleOutput, WORD wAttribute, DWORD nLength, COORD dwWriteCoord,
-                                LPDWORD lpNumberOfAttrsWritten)
+namespace {
+
+// Both fills: nLength cells from dwWriteCoord on, in reading order, cut at the
+// end of the buffer.
+template <typename Fill>
+BOOL fill_cells(HANDLE hConsoleOutput, DWORD nLength, COORD dwWriteCoord, LPDWORD lpNumberWritten, Fill fill)
 {
     standin::ConsoleModel* model = console_of(hConsoleOutput);
     if (model == nullptr || !inside(*model, dwWriteCoord.X, dwWriteCoord.Y)) return FALSE;
     std::size_t first = static_cast<std::size_t>(dwWriteCoord.Y * model->size.X + dwWriteCoord.X);
     std::size_t count = std::min<std::size_t>(nLength, model->cells.size() - first);
-    for (std::size_t i = 0; i < count; ++i) model->cells[first + i].Attributes = wAttribute;
-    if (lpNumberOfAttrsWritten != nullptr) *lpNumberOfAttrsWritten = static_cast<DWORD>(count);
+    for (std::size_t i = 0; i < count; ++i) fill(model->cells[first + i]);
+    if (lpNumberWritten != nullptr) *lpNumberWritten = static_cast<DWORD>(count);
     changed(*model);
     return TRUE;
+}
+
+}  // namespace
+
+BOOL FillConsoleOutputAttribute(HANDLE hConsoleOutput, WORD wAttribute, DWORD nLength, COORD dwWriteCoord,
+                                LPDWORD lpNumberOfAttrsWritten)
+{
+    return fill_cells(hConsoleOutput, nLength, dwWriteCoord, lpNumberOfAttrsWritten,
+                      [wAttribute](CHAR_INFO& cell) { cell.Attributes = wAttribute; });
 }
 
 BOOL FillConsoleOutputCharacterA(HANDLE hConsoleOutput, CHAR cCharacter, DWORD nLength, COORD dwWriteCoord,
                                  LPDWORD lpNumberOfCharsWritten)
 {
-    standin::ConsoleModel* model = console_of(hConsoleOutput);
-    if (model == nullptr || !inside(*model, dwWriteCoord.X, dwWriteCoord.Y)) return FALSE;
-    std::size_t first = static_cast<std::size_t>(dwWriteCoord.Y * model->size.X + dwWriteCoord.X);
-    std::size_t count = std::min<std::size_t>(nLength, model->cells.size() - first);
-    for (std::size_t i = 0; i < count; ++i) model->cells[first + i].Char.AsciiChar = cCharacter;
-    if (lpNumberOfCharsWritten != nullptr) *lpNumberOfCharsWritten = static_cast<DWORD>(count);
-    changed(*model);
-    return TRUE;
+    return fill_cells(hConsoleOutput, nLength, dwWriteCoord, lpNumberOfCharsWritten,
+                      [cCharacter](CHAR_INFO& cell) { cell.Char.AsciiChar = cCharacter; });
 }
 
 BOOL SetConsoleCursorPosition(HANDLE hConsoleOutput, COORD dwCursorPosition)
