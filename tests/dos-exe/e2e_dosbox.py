@@ -24,7 +24,7 @@ sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
 import cases  # noqa: E402
 import dosbox_session as box  # noqa: E402
-from run_cases import files_of, find, show  # noqa: E402
+from run_cases import file_problems, files_of, show  # noqa: E402
 
 SHORT_NAME = re.compile(rb"^[^.\\/ ]{1,8}(\.[^.\\/ ]{1,3})?$")
 SHELL_BYTES = set(b"<>|%\"")
@@ -62,25 +62,6 @@ def native_output(native, case):
         run = subprocess.run([native] + list(case.args), cwd=directory, stdout=subprocess.PIPE,
                              stderr=subprocess.PIPE, stdin=subprocess.DEVNULL, timeout=60)
         return run.stdout
-
-
-def file_problems(case, before, after):
-    """The table's rules for the files of a row, as the shared runner applies them."""
-    problems = []
-    for name, data in case.after.items():
-        path, got = find(after, name)
-        if data is None and path is not None:
-            problems.append("%s should not exist" % name)
-        elif data is not None and got != data:
-            problems.append("%s holds %r, expected %r" % (name, got, data))
-    listed = {n: None for n in case.after}
-    for path, data in before.items():
-        if find(listed, path)[0] is None and after.get(path) != data:
-            problems.append("%s changed" % path)
-    for path in set(after) - set(before):
-        if find(listed, path)[0] is None:
-            problems.append("unexpected new file %s" % path)
-    return problems
 
 
 def main():

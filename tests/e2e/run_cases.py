@@ -39,6 +39,26 @@ def find(files, name):
     return None, None
 
 
+def file_problems(case, before, after):
+    """The table's rules for the files of a row: each file it lists holds what it
+    says (None: is absent), no other file changed, and no other file appeared."""
+    problems = []
+    for name, data in case.after.items():
+        path, got = find(after, name)
+        if data is None and path is not None:
+            problems.append("%s should not exist" % name)
+        elif data is not None and got != data:
+            problems.append("%s holds %r, expected %r" % (name, got, data))
+    listed = {n: None for n in case.after}
+    for path, data in before.items():
+        if find(listed, path)[0] is None and after.get(path) != data:
+            problems.append("%s changed" % path)
+    for path in set(after) - set(before):
+        if find(listed, path)[0] is None:
+            problems.append("unexpected new file %s" % path)
+    return problems
+
+
 def show(data):
     return [repr(line) for line in data.split(b"\n")]
 
@@ -62,22 +82,7 @@ def run_case(case, args):
             problems.append("standard output differs:\n  " + "\n  ".join(diff))
         if run.returncode != 0:
             problems.append("exit status %d" % run.returncode)
-        after = files_of(directory)
-        for name, data in case.after.items():
-            path, got = find(after, name)
-            if data is None and path is not None:
-                problems.append("%s should not exist" % name)
-            elif data is not None and got != data:
-                problems.append("%s holds %r, expected %r" % (name, got, data))
-        for path, data in before.items():
-            listed, _ = find({n: None for n in case.after}, path)
-            if listed is None and after.get(path) != data:
-                problems.append("%s changed" % path)
-        extra = set(after) - set(before)
-        for path in extra:
-            listed, _ = find({n: None for n in case.after}, path)
-            if listed is None:
-                problems.append("unexpected new file %s" % path)
+        problems += file_problems(case, before, files_of(directory))
     return problems
 
 
