@@ -17,3 +17,13 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+# Everything of this build runs without a C++ library: no exceptions, no RTTI,
+# no guards around local statics, no unwind tables; each function
+# in its own section, so that the linker keeps only what is called (not each
+# object: MinGW would then put zero-filled objects, 256 KiB of them, into .data).
+set(CMAKE_CXX_FLAGS_INIT "-fno-exceptions -fno-rtti -fno-threadsafe-statics -fno-asynchronous-unwind-tables -ffunction-sections")
+set(CMAKE_C_FLAGS_INIT "-fno-asynchronous-unwind-tables -ffunction-sections")
+# Programs name their libraries themselves (windigest-exe.cmake).
+set(CMAKE_CXX_STANDARD_LIBRARIES "" CACHE STRING "" FORCE)
+set(CMAKE_C_STANDARD_LIBRARIES "" CACHE STRING "" FORCE)

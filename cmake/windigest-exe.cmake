@@ -7,16 +7,23 @@ find_package(Python3 REQUIRED COMPONENTS Interpreter)
 set(WINDIGEST_TOOLS_PE ${PROJECT_SOURCE_DIR}/tools/pe)
 
 # Console program for Windows 4.0 and later with a 1 MiB stack, reserved and
-# committed whole at the start, so that it never has to grow on demand. The GCC
-# run-time libraries go in statically so that only the system's DLLs are needed;
-# no time stamp, so that two builds of the same sources give the same bytes.
+# committed whole at the start, so that it never has to grow on demand. No C
+# run time's start-up and no C++ library: the program enters at its own entry
+# (win32_entry.cpp) and imports from kernel32.dll and msvcrt.dll the functions
+# it calls, nothing more; libgcc only for the helpers that the compiler calls
+# (64-bit division, stack probes). Unused sections go, the symbols too (the
+# shipped image carries no debug information); no time stamp, so that two
+# builds of the same sources give the same bytes.
 function(windigest_exe_form target)
     target_link_options(${target} PRIVATE
-        -static-libgcc -static-libstdc++
+        -nostdlib
+        -Wl,--entry=_windigest_entry
         -Wl,--subsystem,console:4.0
         -Wl,--major-os-version,4 -Wl,--minor-os-version,0
         "SHELL:-Xlinker --stack -Xlinker 0x100000,0x100000"
+        -Wl,--gc-sections -s
         -Wl,--no-insert-timestamp)
+    target_link_libraries(${target} PRIVATE kernel32 msvcrt gcc)
 endfunction()
 
 # The stub: assembled as 16-bit code and cut out as a flat block.
@@ -32,8 +39,7 @@ add_custom_command(
     COMMENT "Assembling the real-mode stub")
 add_custom_target(windigest_dos_stub DEPENDS ${WINDIGEST_DOS_STUB})
 
-# Needs the windigest target: run now, or once the Win32 side's directory has
-# defined it if this file was included before.
+# Included by the Win32 side once it has defined the windigest target.
 function(windigest_exe_finish)
     if(NOT TARGET windigest)
         message(FATAL_ERROR "windigest-exe.cmake: no windigest target to give its form")
@@ -59,13 +65,4 @@ function(windigest_exe_finish)
     set(CPACK_PACKAGE_VENDOR "windigest")
     include(CPack)
 endfunction()
-if(TARGET windigest)
-    windigest_exe_finish()
-else()
-    cmake_language(DEFER CALL windigest_exe_finish)
-endif()
-
-# Its checks (form, stub in DOSBox, runs under Wine, the zip) belong to this build.
-if(DIGEST_TESTS)
-    add_subdirectory(${PROJECT_SOURCE_DIR}/tests/exe-win32 ${CMAKE_BINARY_DIR}/tests/exe-win32)
-endif()
+windigest_exe_finish()

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Checks the form of the built windigest.exe through the cross binutils'
-objdump -p, a reader that is not ours, and its stub and checksum through ours:
+objdump -p and -h, readers that are not ours (the exact imports, no debug
+information), its stub and checksum through ours, and its size:
 
     form_test.py --exe windigest.exe --objdump i686-w64-mingw32-objdump --stub dos_stub.bin
 """
@@ -12,6 +13,7 @@ import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tools", "pe"))
+import check_form  # noqa: E402
 import pe_image  # noqa: E402
 
 # Field of objdump -p, the value it must show.
@@ -26,13 +28,10 @@ FIELDS = [
     ("SizeOfStackCommit", "00100000"),
 ]
 DLLS = ["KERNEL32.dll", "msvcrt.dll"]
-# What the program's own start-up and services need from them; the linker
-# must have resolved these against the system DLLs, not against copies of ours.
-NEEDED = {
-    "KERNEL32.dll": ["GetStdHandle", "WriteFile", "QueryPerformanceCounter", "QueryPerformanceFrequency",
-                     "GetTickCount", "GetConsoleScreenBufferInfo", "WriteConsoleOutputA"],
-    "msvcrt.dll": ["__getmainargs", "fopen", "fread", "fclose", "exit"],
-}
+# Exactly what the program calls, no more and no less: the build's own list.
+IMPORTS = {"KERNEL32.dll": check_form.IMPORTS["kernel32.dll"], "msvcrt.dll": check_form.IMPORTS["msvcrt.dll"]}
+# A DOS user copies it to a floppy; it has been 22 KiB since it lost MinGW's start-up.
+SIZE_LIMIT = 64 * 1024
 
 
 def field_values(text):
@@ -81,13 +80,20 @@ def main():
     imports = imports_of(text)
     if sorted(imports) != DLLS:
         problems.append("imports from %s, expected exactly %s" % (sorted(imports), DLLS))
-    for dll, names in NEEDED.items():
-        missing = [n for n in names if n not in imports.get(dll, [])]
-        if missing:
-            problems.append("%s not imported from %s" % (", ".join(missing), dll))
+    for dll, names in IMPORTS.items():
+        got = set(imports.get(dll, []))
+        if got != names:
+            problems.append("%s: imports %s beyond the program's calls, lacks %s"
+                            % (dll, sorted(got - names), sorted(names - got)))
+    headers = subprocess.run([args.objdump, "-h", args.exe], stdout=subprocess.PIPE, check=True).stdout
+    debug = re.findall(r"^\s*\d+\s+(\.debug\S*)", headers.decode(errors="replace"), re.M)
+    if debug:
+        problems.append("debug sections in the shipped image: %s" % ", ".join(debug))
 
     with open(args.exe, "rb") as f:
         image = f.read()
+    if len(image) >= SIZE_LIMIT:
+        problems.append("%d bytes, not under %d" % (len(image), SIZE_LIMIT))
     with open(args.stub, "rb") as f:
         block = f.read()
     stub_size = pe_image.dos_image_size(block)
@@ -101,8 +107,8 @@ def main():
     for problem in problems:
         print("FAIL " + problem)
     if not problems:
-        print("ok   PE32 i386 console 4.0, 1 MiB stack, imports %s only, our stub, valid checksum"
-              % " and ".join(DLLS))
+        print("ok   PE32 i386 console 4.0, 1 MiB stack, exactly the program's imports from %s, "
+              "no debug information, our stub, valid checksum, %d bytes" % (" and ".join(DLLS), len(image)))
     return 1 if problems else 0
 
 

@@ -138,6 +138,12 @@ class FormCheckTest(unittest.TestCase):
             ("OS version", dict(os_version=(5, 1))),
             ("stack", dict(stack_commit=0x1000)),
             ("libgcc_s_dw2-1.dll", dict(imports={"KERNEL32.dll": [], "libgcc_s_dw2-1.dll": ["x"]})),
+            # An import that MinGW's start-up would bring, beside one the program calls.
+            ("SetUnhandledExceptionFilter",
+             dict(imports={"KERNEL32.dll": ["WriteFile", "SetUnhandledExceptionFilter"]})),
+            ("printf", dict(imports={"msvcrt.dll": ["exit", "printf"]})),
+            ("symbol table", dict(symbol_table=0x4000)),
+            (".debug_info", dict(section_names=[".text", ".debug_info"])),
         ]
         for word, fields in rows:
             with self.subTest(word):

@@ -1,10 +1,15 @@
-// Runs under Wine, built like windigest.exe: checks that the run time's start-up
+// Runs under Wine, built and entered like windigest.exe: checks that the entry
 // leaves the x87 unit at 64-bit precision, rounding to nearest, and that the
 // side's scaling of seconds to ticks gives the readings the driver relies on.
+// It links no C library: its lines go out through msvcrt's printf.
 #include <cstdint>
-#include <cstdio>
 
 #include "platform/win32/win32_side.h"
+
+// msvcrt's own, declared here: MinGW's headers would send printf to a
+// replacement in a static library that this program does not link.
+extern "C" int printf(const char* format, ...);
+extern "C" [[noreturn]] void exit(int status);
 
 namespace {
 
@@ -35,7 +40,8 @@ unsigned short control_word()
 
 }  // namespace
 
-int main()
+// The entry calls this in place of the side's start-up.
+void win32::start_program()
 {
     int failures = 0;
     // Read before anything else touches the unit: what the start-up left.
@@ -43,16 +49,16 @@ int main()
     unsigned precision = (word >> 8) & 3U;  // 3: 64-bit significand
     unsigned rounding = (word >> 10) & 3U;  // 0: to nearest
     bool fpu_ok = precision == 3 && rounding == 0;
-    std::printf("%s x87 control word %04X: precision %u, rounding %u\n", fpu_ok ? "ok  " : "FAIL", word,
+    printf("%s x87 control word %04X: precision %u, rounding %u\n", fpu_ok ? "ok  " : "FAIL", word,
                 precision, rounding);
     failures += fpu_ok ? 0 : 1;
 
     for (const TickCase& c : tick_cases) {
         std::uint64_t got = win32::ticks_from_seconds(c.seconds);
         bool ok = got == c.ticks;
-        std::printf("%s %s: %llu ticks, expected %llu\n", ok ? "ok  " : "FAIL", c.what,
+        printf("%s %s: %llu ticks, expected %llu\n", ok ? "ok  " : "FAIL", c.what,
                     static_cast<unsigned long long>(got), static_cast<unsigned long long>(c.ticks));
         failures += ok ? 0 : 1;
     }
-    return failures == 0 ? 0 : 1;
+    exit(failures == 0 ? 0 : 1);
 }

@@ -5,8 +5,10 @@ on a program that would need a DLL that the platform does not have:
     check_form.py windigest.exe
 
 PE32 for i386, console subsystem, subsystem and OS version 4.0, a stack of
-1 MiB reserved and committed, and imports from KERNEL32.dll and msvcrt.dll
-only. Prints each problem and exits with 1 when there is one.
+1 MiB reserved and committed, no symbols or debug information, and from
+KERNEL32.dll and msvcrt.dll only the functions that the program calls (a DOS
+user's msvcrt.dll, or HX's kernel32, need have no more). Prints each problem
+and exits with 1 when there is one.
 """
 import os
 import sys
@@ -17,7 +19,22 @@ import pe_image  # noqa: E402
 MACHINE_I386 = 0x14C
 SUBSYSTEM_CONSOLE = 3
 STACK = 1 << 20
-DLLS = {"kernel32.dll", "msvcrt.dll"}
+# What the program calls, by DLL (names lower case): the console and the clock
+# of kernel32; msvcrt's argument vector, streams, exclusive create (with errno),
+# text conversions, heap and exit.
+IMPORTS = {
+    "kernel32.dll": {
+        "FillConsoleOutputAttribute", "FillConsoleOutputCharacterA", "GetConsoleScreenBufferInfo",
+        "GetStdHandle", "GetTickCount", "QueryPerformanceCounter", "QueryPerformanceFrequency",
+        "ScrollConsoleScreenBufferA", "SetConsoleCursorPosition", "SetConsoleWindowInfo",
+        "WriteConsoleOutputA", "WriteFile",
+    },
+    "msvcrt.dll": {
+        "__getmainargs", "_close", "_errno", "_fdopen", "_open", "_ui64toa", "_ultoa", "exit",
+        "fclose", "fopen", "fread", "free", "fseek", "ftell", "fwrite", "malloc", "setvbuf", "toupper",
+    },
+}
+DLLS = set(IMPORTS)
 
 
 def problems_of(form):
@@ -36,6 +53,14 @@ def problems_of(form):
     for dll in sorted(form.imports):
         if dll.lower() not in DLLS:
             problems.append("imports from %s: %s" % (dll, ", ".join(form.imports[dll])))
+            continue
+        others = sorted(set(form.imports[dll]) - IMPORTS[dll.lower()])
+        if others:
+            problems.append("imports from %s what the program does not call: %s" % (dll, ", ".join(others)))
+    debug = [name for name in form.section_names if name.startswith(".debug") or name.startswith("/")]
+    if form.symbol_table != 0 or debug:
+        problems.append("carries symbols or debug information (%s)"
+                        % ", ".join(debug + (["a symbol table"] if form.symbol_table else [])))
     return problems
 
 

@@ -79,6 +79,8 @@ class Form:
         self.stack_commit = 0
         self.size_of_headers = 0
         self.imports = {}  # DLL name as stored -> list of imported names (or "#ordinal")
+        self.symbol_table = 0  # file offset of a COFF symbol table, 0 when there is none
+        self.section_names = []  # as stored; long names ("/4") point into the symbol table's strings
 
 
 def _c_string(image, offset):
@@ -110,7 +112,7 @@ def read_form(image):
     """The form of a PE32 image; raises ImageError when it is not one we can read."""
     form = Form()
     coff = pe_header_offset(image) + 4
-    form.machine, section_count, _, _, _, optional_size, form.characteristics = \
+    form.machine, section_count, _, form.symbol_table, _, optional_size, form.characteristics = \
         struct.unpack_from("<HHIIIHH", image, coff)
     optional = coff + COFF_HEADER_SIZE
     if optional + optional_size > len(image) or optional_size < 96:
@@ -126,6 +128,9 @@ def read_form(image):
     form.stack_reserve, form.stack_commit = struct.unpack_from("<II", image, optional + 72)
     (directory_count,) = struct.unpack_from("<I", image, optional + 92)
     sections = _sections(image, optional + optional_size, section_count)
+    table = optional + optional_size
+    form.section_names = [image[table + 40 * i:table + 40 * i + 8].rstrip(b"\0").decode("latin-1")
+                          for i in range(section_count)]
     if directory_count < 2:
         return form
     import_rva, import_size = struct.unpack_from("<II", image, optional + 96 + 8)

@@ -28,7 +28,14 @@ platform::TickCount ticks_from_seconds(long double seconds)
 {
     long double ticks = seconds * static_cast<long double>(ticks_per_second) + static_cast<long double>(half_tick);
     // The rounding mode in force (to nearest, ties to even), never truncation.
+#ifdef _WIN32
+    // windigest.exe links no maths library: the x87 store rounds as llrint does.
+    long long rounded = 0;
+    asm("fistpll %0" : "=m"(rounded) : "t"(ticks) : "st");
+    return static_cast<platform::TickCount>(rounded);
+#else
     return static_cast<platform::TickCount>(std::llrint(ticks));
+#endif
 }
 
 long double read_seconds()
