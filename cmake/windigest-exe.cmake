@@ -26,8 +26,9 @@ function(windigest_exe_form target)
     target_link_libraries(${target} PRIVATE kernel32 msvcrt gcc)
 endfunction()
 
-# The stub: assembled as 16-bit code and cut out as a flat block.
-set(WINDIGEST_DOS_STUB ${CMAKE_BINARY_DIR}/dos_stub/dos_stub.bin)
+# The stub: assembled as 16-bit code and cut out as a flat block. Its path is
+# global: the checks in the test tree compare the image with it.
+set(WINDIGEST_DOS_STUB ${CMAKE_BINARY_DIR}/dos_stub/dos_stub.bin CACHE INTERNAL "the assembled real-mode stub")
 add_custom_command(
     OUTPUT ${WINDIGEST_DOS_STUB}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/dos_stub

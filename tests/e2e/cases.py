@@ -114,6 +114,8 @@ def command_line_cases():
              lambda f: hashed(b"ABC.TXT", ABC, f) + e.writing(b"OUT.TXT"),
              files={"abc.txt": ABC}, after={"OUT.TXT": RESULT_ABC}),
         simple("ignored-argument", [b"!x", b"abc.txt"], {"abc.txt": ABC}, ABC, b"ABC.TXT"),
+        # The start-up expands a pattern before the driver counts: one match is one input.
+        simple("wildcard-matching-one-file", [b"a*.txt"], {"abc.txt": ABC, "x.bin": b"x"}, ABC, b"ABC.TXT"),
         Case("name-with-high-bytes", [b"\xe9t\xe9.bin"], banner_only(e.open_failure(b"\xe9T\xe9.BIN")),
              tags=frozenset({"byte-names"})),
     ]

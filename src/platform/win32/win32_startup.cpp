@@ -1,6 +1,6 @@
 // The start-up of windigest: the argument vector from msvcrt, with wildcards
-// expanded, then the driver. main calls it; so do test programs that stage a
-// state before the program's own start.
+// expanded, then the driver. windigest.exe's entry calls it (win32_entry.cpp),
+// the native build's main likewise.
 #include "platform/win32/win32_api.h"
 #include "platform/win32/win32_side.h"
 #include "run/driver.h"
