@@ -1,0 +1,493 @@
+/* The calls that windigest.exe makes of msvcrt.dll, one line of results each,
+ * for holding the test msvcrt.dll against a real one: run under Wine once with
+ * Wine's msvcrt.dll and once with ours beside it, the lines must be the same
+ * (crt_compare.py). Run in a directory that crt_compare.py lays out.
+ *
+ *     crt_calls table        every row: the argument vectors of raw command
+ *                            lines (through child runs), streams, files, texts
+ *     crt_calls exit         leaves buffered streams open and calls exit(3)
+ *     crt_calls ...          otherwise prints its own argument vector (a child run)
+ *
+ * It links no C library: its lines go out through WriteFile, and it imports
+ * from msvcrt.dll only the functions that windigest.exe imports.
+ */
+#define WIN32_LEAN_AND_MEAN
+/* The system headers declare toupper as imported; this file has its own. */
+#define toupper system_headers_toupper
+#include <windows.h>
+#undef toupper
+
+typedef unsigned int size_t_;
+typedef struct Stream Stream;
+
+int __cdecl __getmainargs(int* argc, char*** argv, char*** envp, int do_wildcard, int* start_info);
+int* __cdecl _errno(void);
+int __cdecl _open(const char* name, int flags, ...);
+int __cdecl _close(int fd);
+Stream* __cdecl _fdopen(int fd, const char* mode);
+Stream* __cdecl fopen(const char* name, const char* mode);
+size_t_ __cdecl fread(void* data, size_t_ size, size_t_ count, Stream* stream);
+size_t_ __cdecl fwrite(const void* data, size_t_ size, size_t_ count, Stream* stream);
+int __cdecl fseek(Stream* stream, long offset, int origin);
+long __cdecl ftell(Stream* stream);
+int __cdecl setvbuf(Stream* stream, char* buffer, int mode, size_t_ size);
+int __cdecl fclose(Stream* stream);
+int __cdecl toupper(int c);
+char* __cdecl _ultoa(unsigned long value, char* text, int radix);
+char* __cdecl _ui64toa(unsigned long long value, char* text, int radix);
+void* __cdecl malloc(size_t_ size);
+void __cdecl free(void* block);
+__attribute__((noreturn)) void __cdecl exit(int status);
+
+enum { o_wronly = 0x1, o_creat = 0x100, o_excl = 0x400, o_binary = 0x8000, s_iread = 0x100, s_iwrite = 0x80 };
+enum { io_full = 0, io_none = 4 };
+
+void* memset(void* target, int value, size_t_ count)
+{
+    char* to = target;
+    while (count-- > 0) *to++ = (char)value;
+    return target;
+}
+
+static size_t_ length_of(const char* text)
+{
+    size_t_ length = 0;
+    while (text[length] != 0) ++length;
+    return length;
+}
+
+/* ---- Output, unbuffered, so that a child's lines land in order. ---- */
+
+static void put(const char* bytes, size_t_ count)
+{
+    DWORD written = 0;
+    WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), bytes, count, &written, NULL);
+}
+
+static void say(const char* text)
+{
+    put(text, length_of(text));
+}
+
+static void say_number(long long value)
+{
+    char digits[24];
+    int count = 0;
+    unsigned long long magnitude = value < 0 ? 0 - (unsigned long long)value : (unsigned long long)value;
+    do {
+        digits[sizeof digits - 1 - count++] = (char)('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (value < 0) digits[sizeof digits - 1 - count++] = '-';
+    put(digits + sizeof digits - count, (size_t_)count);
+}
+
+/* Bytes as they are where printable, else \xHH, between brackets. */
+static void say_bytes(const char* bytes, size_t_ count)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    say("[");
+    for (size_t_ i = 0; i < count; ++i) {
+        unsigned char b = (unsigned char)bytes[i];
+        if (b >= 32 && b < 127 && b != '\\') {
+            put((const char*)&b, 1);
+        } else {
+            char escape[4] = {'\\', 'x', hex[b >> 4], hex[b & 15]};
+            put(escape, 4);
+        }
+    }
+    say("]");
+}
+
+static void say_errno(void)
+{
+    say(" errno ");
+    say_number(*_errno());
+}
+
+static void end_line(void)
+{
+    say("\r\n");
+}
+
+/* ---- Child runs. ---- */
+
+static char own_path[MAX_PATH];
+
+/* Runs this program with the raw command line; returns its exit code. */
+static DWORD run_child(const char* command_line)
+{
+    char line[512];
+    size_t_ length = length_of(command_line);
+    if (length >= sizeof line) return 999;
+    for (size_t_ i = 0; i <= length; ++i) line[i] = command_line[i];
+    STARTUPINFOA start;
+    PROCESS_INFORMATION process;
+    memset(&start, 0, sizeof start);
+    start.cb = sizeof start;
+    if (!CreateProcessA(own_path, line, NULL, NULL, TRUE, 0, NULL, NULL, &start, &process)) {
+        say("    (could not start)");
+        end_line();
+        return 998;
+    }
+    WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD code = 0;
+    GetExitCodeProcess(process.hProcess, &code);
+    CloseHandle(process.hProcess);
+    CloseHandle(process.hThread);
+    return code;
+}
+
+/* The command lines after a program name of the child's choosing. */
+static const char* const vector_lines[] = {
+    "crt_calls vector a b c",
+    "crt_calls vector   a\t b  ",
+    "crt_calls vector \"a b\" c",
+    "\"C:\\some dir\\crt calls.exe\" vector x",
+    "C:\\dir\\crt_calls.exe\\\" vector x",
+    "\"unclosed vector x",
+    "crt_calls vector a\\b c\\\\d e\\",
+    "crt_calls vector a\\\"b",
+    "crt_calls vector a\\\\\"b c\" d",
+    "crt_calls vector a\\\\\\\"b",
+    "crt_calls vector \"c:\\dir\\\\\" x",
+    "crt_calls vector \"\"",
+    "crt_calls vector \"\" \"\" x",
+    "crt_calls vector \"a\"\"b\"",
+    "crt_calls vector \"a\"\"\"b c\"",
+    "crt_calls vector \"\"\"\"",
+    "crt_calls vector a\"b c\"d",
+    "crt_calls vector \"open to the end",
+    "crt_calls vector a*.txt",
+    "crt_calls vector A*.TXT",
+    "crt_calls vector \"a*.txt\"",
+    "crt_calls vector a\"*\".txt",
+    "crt_calls vector a?c.txt",
+    "crt_calls vector sub\\*.bin",
+    "crt_calls vector sub/*.bin",
+    "crt_calls vector s*",
+    "crt_calls vector nomatch*.bin",
+    "crt_calls vector x.bin a*.txt x.bin",
+    "crt_calls vector *.bin",
+    "crt_calls vector \"sub\\*.bin\"",
+};
+
+static void vector_rows(void)
+{
+    for (size_t_ i = 0; i < sizeof vector_lines / sizeof vector_lines[0]; ++i) {
+        say("vector ");
+        say_bytes(vector_lines[i], length_of(vector_lines[i]));
+        end_line();
+        DWORD code = run_child(vector_lines[i]);
+        say("    exit ");
+        say_number(code);
+        end_line();
+    }
+}
+
+static int print_vector(int count, char** texts)
+{
+    say("    argc ");
+    say_number(count);
+    for (int i = 1; i < count; ++i) {
+        say(" ");
+        say_bytes(texts[i], length_of(texts[i]));
+    }
+    say(texts[count] == NULL ? " (null-ended)" : " (not null-ended)");
+    end_line();
+    return 0;
+}
+
+/* ---- Streams and files. ---- */
+
+static unsigned checksum(const unsigned char* bytes, size_t_ count)
+{
+    unsigned sum = 0;
+    for (size_t_ i = 0; i < count; ++i) sum = sum * 31 + bytes[i];
+    return sum;
+}
+
+static void say_pointer(const char* what, const void* pointer)
+{
+    say(what);
+    say(pointer != NULL ? " gives a stream" : " gives none");
+}
+
+static void show_file(const char* name)
+{
+    Stream* stream = fopen(name, "rb");
+    say("  contents of ");
+    say(name);
+    if (stream == NULL) {
+        say(": none");
+        say_errno();
+    } else {
+        char bytes[64];
+        size_t_ got = fread(bytes, 1, sizeof bytes, stream);
+        say(": ");
+        say_bytes(bytes, got);
+        fclose(stream);
+    }
+    end_line();
+}
+
+static char read_space[65536];
+static char user_buffer[8192];
+
+static void read_rows(const char* name, int buffering, size_t_ piece)
+{
+    *_errno() = 0;
+    Stream* stream = fopen(name, "rb");
+    say("read ");
+    say(name);
+    say(" in pieces of ");
+    say_number(piece);
+    say(buffering == 0 ? ", default buffer" : buffering == 1 ? ", own 8192-byte buffer" : ", unbuffered");
+    if (stream == NULL) {
+        say(": no stream");
+        say_errno();
+        end_line();
+        return;
+    }
+    if (buffering == 1) {
+        say(": setvbuf ");
+        say_number(setvbuf(stream, user_buffer, io_full, sizeof user_buffer));
+    }
+    if (buffering == 2) {
+        say(": setvbuf ");
+        say_number(setvbuf(stream, NULL, io_none, 0));
+    }
+    end_line();
+    say("  fseek end ");
+    say_number(fseek(stream, 0, 2));
+    say(" ftell ");
+    say_number(ftell(stream));
+    say(" fseek start ");
+    say_number(fseek(stream, 0, 0));
+    say(" ftell ");
+    say_number(ftell(stream));
+    end_line();
+    unsigned sum = 0;
+    long long total = 0;
+    say("  counts");
+    for (int round = 0; round < 40; ++round) {
+        size_t_ got = fread(read_space, 1, piece, stream);
+        say(" ");
+        say_number(got);
+        sum = sum * 7 + checksum((const unsigned char*)read_space, got);
+        total += got;
+        if (got == 0) break;
+        if (round == 1) {
+            say(" (ftell ");
+            say_number(ftell(stream));
+            say(")");
+        }
+    }
+    end_line();
+    say("  total ");
+    say_number(total);
+    say(" sum ");
+    say_number(sum);
+    say(" fread after the end ");
+    say_number(fread(read_space, 1, 10, stream));
+    say(" fclose ");
+    say_number(fclose(stream));
+    end_line();
+}
+
+static void file_rows(void)
+{
+    *_errno() = 0;
+    say_pointer("fopen missing.bin rb", fopen("missing.bin", "rb"));
+    say_errno();
+    end_line();
+    *_errno() = 0;
+    say_pointer("fopen nodir\\x.bin rb", fopen("nodir\\x.bin", "rb"));
+    say_errno();
+    end_line();
+
+    read_rows("data.bin", 0, 4096);
+    read_rows("data.bin", 0, 3000);
+    read_rows("data.bin", 1, 3000);
+    read_rows("data.bin", 2, 3000);
+    read_rows("data.bin", 0, 65536);
+    read_rows("empty.bin", 0, 100);
+    read_rows("big.bin", 0, 65536);
+
+    Stream* stream = fopen("new.txt", "wb");
+    say_pointer("fopen new.txt wb", stream);
+    say(" setvbuf ");
+    say_number(setvbuf(stream, NULL, io_full, 8192));
+    say(" fwrite ");
+    say_number(fwrite("hello, world", 1, 12, stream));
+    say(" ftell ");
+    say_number(ftell(stream));
+    say(" fwrite 0 ");
+    say_number(fwrite("x", 1, 0, stream));
+    say(" fclose ");
+    say_number(fclose(stream));
+    end_line();
+    show_file("new.txt");
+    stream = fopen("new.txt", "wb");
+    say_pointer("fopen new.txt wb again", stream);
+    say(" fclose ");
+    say_number(fclose(stream));
+    end_line();
+    show_file("new.txt");
+
+    *_errno() = 0;
+    int fd = _open("exist.txt", o_creat | o_excl | o_binary | o_wronly, s_iread | s_iwrite);
+    say("_open exist.txt exclusive: ");
+    say_number(fd);
+    say_errno();
+    end_line();
+    show_file("exist.txt");
+    *_errno() = 0;
+    fd = _open("fresh.txt", o_creat | o_excl | o_binary | o_wronly, s_iread | s_iwrite);
+    say("_open fresh.txt exclusive: ");
+    say_number(fd);
+    stream = fd >= 0 ? _fdopen(fd, "wb") : NULL;
+    say_pointer(" _fdopen wb", stream);
+    if (stream != NULL) {
+        say(" setvbuf ");
+        say_number(setvbuf(stream, NULL, io_full, 8192));
+        say(" fwrite ");
+        say_number(fwrite("ABC.TXT\r\n", 1, 9, stream));
+        say(" fclose ");
+        say_number(fclose(stream));
+    }
+    end_line();
+    show_file("fresh.txt");
+    *_errno() = 0;
+    fd = _open("sub", o_creat | o_excl | o_binary | o_wronly, s_iread | s_iwrite);
+    say("_open sub (a directory) exclusive: ");
+    say_number(fd);
+    say_errno();
+    end_line();
+    *_errno() = 0;
+    fd = _open("nodir\\x.txt", o_creat | o_excl | o_binary | o_wronly, s_iread | s_iwrite);
+    say("_open nodir\\x.txt exclusive: ");
+    say_number(fd);
+    say_errno();
+    end_line();
+    *_errno() = 0;
+    say("_close 40: ");
+    say_number(_close(40));
+    say_errno();
+    end_line();
+}
+
+/* ---- Texts, memory. ---- */
+
+static void text_rows(void)
+{
+    say("toupper changes");
+    int changed = 0;
+    for (int c = 0; c < 256; ++c) {
+        if (toupper(c) != c) {
+            say(" ");
+            say_number(c);
+            say(">");
+            say_number(toupper(c));
+            ++changed;
+        }
+    }
+    say(" (");
+    say_number(changed);
+    say(")");
+    end_line();
+
+    static const unsigned long values32[] = {0, 1, 9, 10, 59, 1234567890, 2147483648UL, 4294967295UL};
+    static const int radixes[] = {10, 16, 2, 36};
+    char text[72];
+    for (size_t_ r = 0; r < sizeof radixes / sizeof radixes[0]; ++r) {
+        say("_ultoa radix ");
+        say_number(radixes[r]);
+        for (size_t_ i = 0; i < sizeof values32 / sizeof values32[0]; ++i) {
+            char* result = _ultoa(values32[i], text, radixes[r]);
+            say(" ");
+            say(result == text ? "" : "(other pointer)");
+            say_bytes(text, length_of(text));
+        }
+        end_line();
+    }
+    static const unsigned long long values64[] = {0, 99, 4294967296ULL, 137438953472ULL, 18446744073709551615ULL};
+    for (size_t_ r = 0; r < sizeof radixes / sizeof radixes[0]; ++r) {
+        say("_ui64toa radix ");
+        say_number(radixes[r]);
+        for (size_t_ i = 0; i < sizeof values64 / sizeof values64[0]; ++i) {
+            char* result = _ui64toa(values64[i], text, radixes[r]);
+            say(" ");
+            say(result == text ? "" : "(other pointer)");
+            say_bytes(text, length_of(text));
+        }
+        end_line();
+    }
+
+    void* block = malloc(300000);
+    say(block != NULL ? "malloc 300000 gives a block" : "malloc 300000 gives none");
+    if (block != NULL) memset(block, 1, 300000);
+    free(block);
+    say(", freed; malloc 0");
+    block = malloc(0);
+    say(block != NULL ? " gives a block" : " gives none");
+    free(block);
+    say("; free of null");
+    free(NULL);
+    end_line();
+}
+
+/* The child of the exit row: streams left open, one unbuffered. */
+static void exit_with_open_streams(void)
+{
+    Stream* buffered = fopen("left1.txt", "wb");
+    setvbuf(buffered, NULL, io_full, 8192);
+    fwrite("still in the buffer", 1, 19, buffered);
+    int fd = _open("left2.txt", o_creat | o_excl | o_binary | o_wronly, s_iread | s_iwrite);
+    Stream* second = _fdopen(fd, "wb");
+    fwrite("through _fdopen", 1, 15, second);
+    Stream* plain = fopen("left3.txt", "wb");
+    fwrite("default buffer", 1, 14, plain);
+    exit(3);
+}
+
+static void exit_rows(void)
+{
+    say("exit 3 with three streams open");
+    end_line();
+    say("    exit ");
+    say_number(run_child("crt_calls exit"));
+    end_line();
+    show_file("left1.txt");
+    show_file("left2.txt");
+    show_file("left3.txt");
+}
+
+void crt_calls_entry(void)
+{
+    int count = 0;
+    char** texts = NULL;
+    char** environment = NULL;
+    int start_info = 0;
+    int result = __getmainargs(&count, &texts, &environment, -1, &start_info);
+    int table = count == 2 && texts[1][0] == 't' && texts[1][1] == 'a' && length_of(texts[1]) == 5;
+    if (count == 2 && texts[1][0] == 'e' && length_of(texts[1]) == 4) exit_with_open_streams();
+    if (!table) exit(print_vector(count, texts));
+    GetModuleFileNameA(NULL, own_path, sizeof own_path);
+    /* Which msvcrt.dll answers: the comparison checks this line apart. */
+    char crt_path[MAX_PATH];
+    DWORD crt_length = GetModuleFileNameA(GetModuleHandleA("msvcrt.dll"), crt_path, sizeof crt_path);
+    say("msvcrt.dll from ");
+    say_bytes(crt_path, crt_length);
+    end_line();
+    say("__getmainargs ");
+    say_number(result);
+    say(", environment ");
+    say(environment != NULL && environment[0] != NULL ? "given" : "missing");
+    end_line();
+    vector_rows();
+    file_rows();
+    text_rows();
+    exit_rows();
+    exit(0);
+}

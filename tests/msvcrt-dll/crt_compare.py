@@ -1,0 +1,104 @@
+#!/usr/bin/env python3
+"""Holds the test msvcrt.dll against Wine's: crt_calls.exe runs its table of
+calls twice under Wine, in two directories laid out alike, once with Wine's
+own msvcrt.dll and once with ours beside it (loaded first: msvcrt=n), and
+every line of results must be the same.
+
+    crt_compare.py --calls crt_calls.exe --dll msvcrt.dll --prefix WINEPREFIX
+
+The line that names the answering msvcrt.dll must differ the right way: the
+system's in the first run, the one beside the program in the second.
+"""
+import argparse
+import difflib
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "exe-win32"))
+import wine_env  # noqa: E402
+
+# 3 GiB and a byte: past what a signed 32-bit offset holds. Sparse, so cheap.
+BIG = 3 * 1024 ** 3 + 1
+
+
+def lay_out(directory):
+    files = {
+        "data.bin": bytes(i * 7 % 251 for i in range(10000)),
+        "empty.bin": b"",
+        "exist.txt": b"keep",
+        "abc.txt": b"abc",
+        "abd.txt": b"abd",
+        "x.bin": b"x",
+        "sub/q.bin": b"q",
+        "sub/r.bin": b"r",
+    }
+    for name, data in files.items():
+        path = os.path.join(directory, name)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as f:
+            f.write(data)
+    with open(os.path.join(directory, "big.bin"), "wb") as f:
+        f.truncate(BIG)
+
+
+def run(calls, prefix, directory, dll):
+    lay_out(directory)
+    program = os.path.join(directory, "crt_calls.exe")
+    shutil.copyfile(calls, program)
+    env = wine_env.environment(prefix)
+    if dll:
+        shutil.copyfile(dll, os.path.join(directory, "msvcrt.dll"))
+        env["WINEDLLOVERRIDES"] += ";msvcrt=n"
+    result = subprocess.run(["wine", program, "table"], cwd=directory, env=env, stdin=subprocess.DEVNULL,
+                            stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=120)
+    return result.returncode, result.stdout.decode("latin-1").splitlines()
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--calls", required=True)
+    parser.add_argument("--dll", required=True)
+    parser.add_argument("--prefix", required=True)
+    args = parser.parse_args()
+    with tempfile.TemporaryDirectory(prefix="crt-") as work:
+        runs = {}
+        for which, dll in (("wine", None), ("ours", os.path.abspath(args.dll))):
+            directory = os.path.join(work, which)
+            os.mkdir(directory)
+            runs[which] = run(os.path.abspath(args.calls), args.prefix, directory, dll)
+
+    problems = []
+    lines = {}
+    for which, (code, output) in runs.items():
+        if code != 0:
+            problems.append("the %s run ended with %d" % (which, code))
+        if not output or not output[0].startswith("msvcrt.dll from "):
+            problems.append("the %s run did not say which msvcrt.dll answered" % which)
+            lines[which] = output
+            continue
+        origin = output[0].lower()
+        if which == "wine" and "system32" not in origin:
+            problems.append("the first run was answered by %s, not the system's" % output[0])
+        if which == "ours" and "\\x5cours\\x5cmsvcrt.dll" not in origin:
+            problems.append("the second run was answered by %s, not ours" % output[0])
+        lines[which] = output[1:]
+    if lines.get("wine") != lines.get("ours"):
+        problems.append("the results differ:\n  " + "\n  ".join(
+            difflib.unified_diff(lines.get("wine", []), lines.get("ours", []), "Wine's msvcrt.dll",
+                                 "ours", lineterm="")))
+    rows = sum(1 for line in lines.get("wine", []) if not line.startswith(" "))
+    for problem in problems:
+        print("FAIL " + problem)
+    if not problems:
+        print("ok   %d rows of calls, the same with Wine's msvcrt.dll and with ours" % rows)
+        for line in lines["wine"]:
+            print("     " + line)
+    return 1 if problems else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

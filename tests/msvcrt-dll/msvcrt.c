@@ -1,0 +1,730 @@
+/* A msvcrt.dll for running windigest.exe on DOS under HX, which has none: the
+ * functions that windigest.exe imports and nothing more, over kernel32 alone,
+ * so that HX's kernel32 is all it needs. For the tests only; never shipped.
+ *
+ * What each function gives is what the program relies on, checked against a
+ * real msvcrt.dll by crt_calls.c: the Windows rules for splitting the command
+ * line and expanding wildcard arguments (quoted ones too), binary streams with 32-bit offsets,
+ * exclusive create through _open, and exit that writes out and closes every
+ * stream. Streams do no text-mode translation: "t" and a mode without "b"
+ * act as binary (the program opens every file in binary).
+ */
+#define WIN32_LEAN_AND_MEAN
+/* The system headers declare toupper as imported; this file has its own. */
+#define toupper system_headers_toupper
+#include <windows.h>
+#undef toupper
+
+#define CRT_EXPORT __cdecl
+
+/* The C library's numbers, as a Windows C library has them. */
+enum {
+    crt_enoent = 2, crt_ebadf = 9, crt_enomem = 12, crt_eacces = 13, crt_eexist = 17, crt_einval = 22,
+    crt_emfile = 24, crt_enospc = 28,
+};
+enum { o_wronly = 0x1, o_rdwr = 0x2, o_append = 0x8, o_creat = 0x100, o_trunc = 0x200, o_excl = 0x400 };
+enum { io_full = 0x0000, io_line = 0x0040, io_none = 0x0004 };
+enum { seek_set = 0, seek_cur = 1, seek_end = 2 };
+
+typedef unsigned int size_t_;
+
+/* ---- Memory, errno. ---- */
+
+static int error_number;
+
+int* CRT_EXPORT _errno(void)
+{
+    return &error_number;
+}
+
+void* CRT_EXPORT malloc(size_t_ size)
+{
+    void* block = HeapAlloc(GetProcessHeap(), 0, size != 0 ? size : 1);
+    if (block == NULL) error_number = crt_enomem;
+    return block;
+}
+
+void CRT_EXPORT free(void* block)
+{
+    if (block != NULL) HeapFree(GetProcessHeap(), 0, block);
+}
+
+/* Compiled code may call these; not exported. */
+void* memcpy(void* target, const void* source, size_t_ count)
+{
+    char* to = target;
+    const char* from = source;
+    while (count-- > 0) *to++ = *from++;
+    return target;
+}
+
+void* memset(void* target, int value, size_t_ count)
+{
+    char* to = target;
+    while (count-- > 0) *to++ = (char)value;
+    return target;
+}
+
+static size_t_ text_length(const char* text)
+{
+    size_t_ length = 0;
+    while (text[length] != 0) ++length;
+    return length;
+}
+
+/* The C library's error number for the last kernel32 failure. */
+static void set_error_from_system(void)
+{
+    switch (GetLastError()) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_PATHNAME:
+    case ERROR_FILENAME_EXCED_RANGE:
+        error_number = crt_enoent;
+        break;
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+        error_number = crt_eexist;
+        break;
+    case ERROR_TOO_MANY_OPEN_FILES:
+        error_number = crt_emfile;
+        break;
+    case ERROR_INVALID_HANDLE:
+        error_number = crt_ebadf;
+        break;
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY:
+        error_number = crt_enomem;
+        break;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+        error_number = crt_enospc;
+        break;
+    case ERROR_INVALID_PARAMETER:
+    case ERROR_NEGATIVE_SEEK:
+        error_number = crt_einval;
+        break;
+    default:
+        /* Access denied, sharing and lock violations, a name that is a directory. */
+        error_number = crt_eacces;
+        break;
+    }
+}
+
+/* ---- Texts. ---- */
+
+int CRT_EXPORT toupper(int c)
+{
+    return c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c;
+}
+
+static char* digits_of(unsigned long long value, char* text, int radix)
+{
+    char reversed[66];
+    int count = 0;
+    if (radix < 2 || radix > 36) {
+        text[0] = 0;
+        return text;
+    }
+    do {
+        int digit = (int)(value % (unsigned)radix);
+        reversed[count++] = (char)(digit < 10 ? '0' + digit : 'a' + digit - 10);
+        value /= (unsigned)radix;
+    } while (value != 0);
+    for (int i = 0; i < count; ++i) text[i] = reversed[count - 1 - i];
+    text[count] = 0;
+    return text;
+}
+
+char* CRT_EXPORT _ultoa(unsigned long value, char* text, int radix)
+{
+    return digits_of(value, text, radix);
+}
+
+char* CRT_EXPORT _ui64toa(unsigned long long value, char* text, int radix)
+{
+    return digits_of(value, text, radix);
+}
+
+/* ---- The argument vector. ---- */
+
+/* Grows as the vector is built; it lives until the process ends. */
+typedef struct {
+    char** items;
+    int count;
+    int room;
+} Vector;
+
+static int vector_add(Vector* vector, char* text)
+{
+    if (vector->count + 1 >= vector->room) {
+        int room = vector->room == 0 ? 16 : vector->room * 2;
+        char** items = malloc(sizeof(char*) * (size_t_)room);
+        if (items == NULL) return 0;
+        for (int i = 0; i < vector->count; ++i) items[i] = vector->items[i];
+        free(vector->items);
+        vector->items = items;
+        vector->room = room;
+    }
+    vector->items[vector->count++] = text;
+    vector->items[vector->count] = NULL;
+    return 1;
+}
+
+static char* copy_text(const char* text, size_t_ length)
+{
+    char* copy = malloc(length + 1);
+    if (copy == NULL) return NULL;
+    memcpy(copy, text, length);
+    copy[length] = 0;
+    return copy;
+}
+
+static int is_blank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+/* One argument after the program name, from *cursor into out; the cursor
+ * moves past it. Quotes do not keep a pattern from being expanded. 2n backslashes before a quote give n backslashes and the
+ * quote opens or closes a quoted part; 2n+1 give n and a literal quote;
+ * backslashes before anything else stand for themselves. Inside a quoted
+ * part, a doubled quote gives one literal quote and the part goes on. */
+static size_t_ next_argument(const char** cursor, char* out)
+{
+    const char* s = *cursor;
+    size_t_ length = 0;
+    int in_quotes = 0;
+    while (*s != 0 && (in_quotes || !is_blank(*s))) {
+        if (*s == '\\') {
+            size_t_ backslashes = 0;
+            while (*s == '\\') {
+                ++backslashes;
+                ++s;
+            }
+            if (*s == '"') {
+                for (size_t_ i = 0; i < backslashes / 2; ++i) out[length++] = '\\';
+                if (backslashes % 2 == 1) {
+                    out[length++] = '"';
+                    ++s;
+                }
+            } else {
+                for (size_t_ i = 0; i < backslashes; ++i) out[length++] = '\\';
+            }
+        } else if (*s == '"') {
+            ++s;
+            if (in_quotes && *s == '"') {
+                out[length++] = '"';
+                ++s;
+            } else {
+                in_quotes = !in_quotes;
+            }
+        } else {
+            out[length++] = *s++;
+        }
+    }
+    *cursor = s;
+    return length;
+}
+
+static int has_wildcard(const char* text)
+{
+    for (; *text != 0; ++text) {
+        if (*text == '*' || *text == '?') return 1;
+    }
+    return 0;
+}
+
+/* The names that the pattern matches, with the pattern's directory part in
+ * front, in the order the system finds them; "." and ".." left out. Returns
+ * the number added, 0 when nothing matched (or memory ran out). */
+static int expand(Vector* vector, const char* pattern)
+{
+    size_t_ directory = 0;
+    for (size_t_ i = 0; pattern[i] != 0; ++i) {
+        if (pattern[i] == '\\' || pattern[i] == '/' || pattern[i] == ':') directory = i + 1;
+    }
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA(pattern, &found);
+    if (search == INVALID_HANDLE_VALUE) return 0;
+    int added = 0;
+    do {
+        const char* name = found.cFileName;
+        if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
+        size_t_ length = text_length(name);
+        char* text = malloc(directory + length + 1);
+        if (text == NULL) break;
+        memcpy(text, pattern, directory);
+        memcpy(text + directory, name, length + 1);
+        if (!vector_add(vector, text)) break;
+        ++added;
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+    return added;
+}
+
+static Vector argument_vector;
+static Vector environment_vector;
+
+int CRT_EXPORT __getmainargs(int* argc, char*** argv, char*** envp, int do_wildcard, void* start_info)
+{
+    (void)start_info;
+    if (argument_vector.items == NULL) {
+        const char* line = GetCommandLineA();
+        char* scratch = malloc(text_length(line) + 1);
+        if (scratch == NULL) return -1;
+        /* The program name: to the closing quote when it starts with one,
+         * else to the first blank; backslashes are plain characters. */
+        const char* s = line;
+        const char* start;
+        size_t_ length;
+        if (*s == '"') {
+            start = ++s;
+            while (*s != 0 && *s != '"') ++s;
+            length = (size_t_)(s - start);
+            if (*s == '"') ++s;
+        } else {
+            start = s;
+            while (*s != 0 && !is_blank(*s)) ++s;
+            length = (size_t_)(s - start);
+        }
+        char* name = copy_text(start, length);
+        if (name == NULL || !vector_add(&argument_vector, name)) return -1;
+        for (;;) {
+            while (is_blank(*s)) ++s;
+            if (*s == 0) break;
+            length = next_argument(&s, scratch);
+            char* text = copy_text(scratch, length);
+            if (text == NULL) return -1;
+            if (do_wildcard != 0 && has_wildcard(text) && expand(&argument_vector, text) > 0) {
+                free(text);
+                continue;
+            }
+            if (!vector_add(&argument_vector, text)) return -1;
+        }
+        free(scratch);
+
+        char* block = GetEnvironmentStringsA();
+        for (char* entry = block; entry != NULL && *entry != 0; entry += text_length(entry) + 1) {
+            /* Entries such as "=C:=C:\" are the system's, not the program's. */
+            if (*entry == '=') continue;
+            char* text = copy_text(entry, text_length(entry));
+            if (text == NULL || !vector_add(&environment_vector, text)) return -1;
+        }
+        if (environment_vector.items == NULL && !vector_add(&environment_vector, NULL)) return -1;
+    }
+    *argc = argument_vector.count;
+    *argv = argument_vector.items;
+    *envp = environment_vector.items;
+    return 0;
+}
+
+/* ---- Low-level files. ---- */
+
+#define FILE_SLOTS 64
+static HANDLE file_handles[FILE_SLOTS];
+static int file_slots_ready;
+
+static void prepare_file_slots(void)
+{
+    if (file_slots_ready) return;
+    for (int i = 0; i < FILE_SLOTS; ++i) file_handles[i] = INVALID_HANDLE_VALUE;
+    file_handles[0] = GetStdHandle(STD_INPUT_HANDLE);
+    file_handles[1] = GetStdHandle(STD_OUTPUT_HANDLE);
+    file_handles[2] = GetStdHandle(STD_ERROR_HANDLE);
+    file_slots_ready = 1;
+}
+
+static HANDLE handle_of(int fd)
+{
+    prepare_file_slots();
+    if (fd < 0 || fd >= FILE_SLOTS) return INVALID_HANDLE_VALUE;
+    return file_handles[fd];
+}
+
+int CRT_EXPORT _open(const char* name, int flags, ...)
+{
+    prepare_file_slots();
+    int fd = 3;
+    while (fd < FILE_SLOTS && file_handles[fd] != INVALID_HANDLE_VALUE) ++fd;
+    if (fd == FILE_SLOTS) {
+        error_number = crt_emfile;
+        return -1;
+    }
+    DWORD access = (flags & o_rdwr) ? GENERIC_READ | GENERIC_WRITE : (flags & o_wronly) ? GENERIC_WRITE : GENERIC_READ;
+    DWORD disposition;
+    if ((flags & (o_creat | o_excl)) == (o_creat | o_excl)) {
+        disposition = CREATE_NEW;
+    } else if ((flags & (o_creat | o_trunc)) == (o_creat | o_trunc)) {
+        disposition = CREATE_ALWAYS;
+    } else if (flags & o_creat) {
+        disposition = OPEN_ALWAYS;
+    } else if (flags & o_trunc) {
+        disposition = TRUNCATE_EXISTING;
+    } else {
+        disposition = OPEN_EXISTING;
+    }
+    HANDLE handle = CreateFileA(name, access, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL, disposition,
+                                FILE_ATTRIBUTE_NORMAL, NULL);
+    if (handle == INVALID_HANDLE_VALUE) {
+        set_error_from_system();
+        return -1;
+    }
+    if (flags & o_append) SetFilePointer(handle, 0, NULL, FILE_END);
+    file_handles[fd] = handle;
+    return fd;
+}
+
+int CRT_EXPORT _close(int fd)
+{
+    HANDLE handle = handle_of(fd);
+    if (handle == INVALID_HANDLE_VALUE) {
+        error_number = crt_ebadf;
+        return -1;
+    }
+    file_handles[fd] = INVALID_HANDLE_VALUE;
+    if (!CloseHandle(handle)) {
+        set_error_from_system();
+        return -1;
+    }
+    return 0;
+}
+
+/* ---- Streams. ---- */
+
+enum { default_buffer_size = 4096 };
+
+typedef struct Stream {
+    int fd;
+    int readable, writable, append;
+    int error, at_end;
+    char* buffer;
+    size_t_ size;          /* the buffer's size; 0 before the first transfer */
+    int buffer_is_ours;
+    int unbuffered;
+    size_t_ filled;        /* bytes read into the buffer */
+    size_t_ taken;         /* of those, bytes handed out */
+    size_t_ pending;       /* bytes written into the buffer, not yet to the file */
+    struct Stream* next;   /* every open stream, for exit */
+} Stream;
+
+static Stream* open_streams;
+
+static int parse_mode(const char* mode, int* flags, Stream* stream)
+{
+    int plus = 0;
+    for (const char* m = mode + 1; *m != 0; ++m) {
+        if (*m == '+') plus = 1;
+    }
+    stream->readable = mode[0] == 'r' || plus;
+    stream->writable = mode[0] != 'r' || plus;
+    stream->append = mode[0] == 'a';
+    switch (mode[0]) {
+    case 'r':
+        *flags = plus ? o_rdwr : 0;
+        return 1;
+    case 'w':
+        *flags = (plus ? o_rdwr : o_wronly) | o_creat | o_trunc;
+        return 1;
+    case 'a':
+        *flags = (plus ? o_rdwr : o_wronly) | o_creat | o_append;
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+static Stream* new_stream(int fd, Stream* modes)
+{
+    Stream* stream = malloc(sizeof(Stream));
+    if (stream == NULL) return NULL;
+    memset(stream, 0, sizeof(Stream));
+    stream->fd = fd;
+    stream->readable = modes->readable;
+    stream->writable = modes->writable;
+    stream->append = modes->append;
+    stream->next = open_streams;
+    open_streams = stream;
+    return stream;
+}
+
+Stream* CRT_EXPORT fopen(const char* name, const char* mode)
+{
+    Stream modes;
+    int flags = 0;
+    if (name == NULL || mode == NULL || !parse_mode(mode, &flags, &modes)) {
+        error_number = crt_einval;
+        return NULL;
+    }
+    int fd = _open(name, flags);
+    if (fd < 0) return NULL;
+    Stream* stream = new_stream(fd, &modes);
+    if (stream == NULL) _close(fd);
+    return stream;
+}
+
+Stream* CRT_EXPORT _fdopen(int fd, const char* mode)
+{
+    Stream modes;
+    int flags = 0;
+    if (handle_of(fd) == INVALID_HANDLE_VALUE) {
+        error_number = crt_ebadf;
+        return NULL;
+    }
+    if (mode == NULL || !parse_mode(mode, &flags, &modes)) {
+        error_number = crt_einval;
+        return NULL;
+    }
+    return new_stream(fd, &modes);
+}
+
+int CRT_EXPORT setvbuf(Stream* stream, char* buffer, int mode, size_t_ size)
+{
+    if (stream == NULL || (mode != io_full && mode != io_line && mode != io_none)) return -1;
+    if (mode != io_none && (size < 2 || size > 0x7FFFFFFF)) return -1;
+    if (stream->buffer_is_ours) free(stream->buffer);
+    stream->buffer = NULL;
+    stream->buffer_is_ours = 0;
+    stream->filled = stream->taken = stream->pending = 0;
+    if (mode == io_none) {
+        stream->unbuffered = 1;
+        stream->size = 0;
+        return 0;
+    }
+    stream->unbuffered = 0;
+    if (buffer == NULL) {
+        buffer = malloc(size);
+        if (buffer == NULL) return -1;
+        stream->buffer_is_ours = 1;
+    }
+    stream->buffer = buffer;
+    stream->size = size & ~1U;
+    return 0;
+}
+
+static int ensure_buffer(Stream* stream)
+{
+    if (stream->unbuffered || stream->buffer != NULL) return 1;
+    stream->buffer = malloc(default_buffer_size);
+    if (stream->buffer == NULL) {
+        stream->unbuffered = 1;
+        return 1;
+    }
+    stream->buffer_is_ours = 1;
+    stream->size = default_buffer_size;
+    return 1;
+}
+
+/* Writes all of the bytes to the file; 0 on a failure or a short write. */
+static int write_all(Stream* stream, const char* bytes, size_t_ count)
+{
+    HANDLE handle = handle_of(stream->fd);
+    if (stream->append) SetFilePointer(handle, 0, NULL, FILE_END);
+    while (count > 0) {
+        DWORD written = 0;
+        if (!WriteFile(handle, bytes, count, &written, NULL)) {
+            set_error_from_system();
+            return 0;
+        }
+        if (written == 0) {
+            error_number = crt_enospc;
+            return 0;
+        }
+        bytes += written;
+        count -= written;
+    }
+    return 1;
+}
+
+/* The buffered bytes out to the file, or the unread ones given back; 0 on a
+ * write failure. */
+static int settle(Stream* stream)
+{
+    if (stream->pending > 0) {
+        size_t_ pending = stream->pending;
+        stream->pending = 0;
+        if (!write_all(stream, stream->buffer, pending)) {
+            stream->error = 1;
+            return 0;
+        }
+    }
+    if (stream->filled > stream->taken) {
+        LONG back = -(LONG)(stream->filled - stream->taken);
+        SetFilePointer(handle_of(stream->fd), back, NULL, FILE_CURRENT);
+    }
+    stream->filled = stream->taken = 0;
+    return 1;
+}
+
+size_t_ CRT_EXPORT fwrite(const void* data, size_t_ size, size_t_ count, Stream* stream)
+{
+    if (stream == NULL || size == 0 || count == 0) return 0;
+    if (!stream->writable) {
+        stream->error = 1;
+        error_number = crt_ebadf;
+        return 0;
+    }
+    if (stream->filled > 0 && !settle(stream)) return 0;
+    ensure_buffer(stream);
+    unsigned long long total = (unsigned long long)size * count;
+    if (total > 0xFFFFFFFFU) total = 0xFFFFFFFFU / size * size;
+    const char* bytes = data;
+    size_t_ left = (size_t_)total;
+    while (left > 0) {
+        if (stream->unbuffered || (stream->pending == 0 && left >= stream->size)) {
+            /* Straight to the file: whole buffers' worth, or everything unbuffered. */
+            size_t_ chunk = stream->unbuffered ? left : left - left % stream->size;
+            if (!write_all(stream, bytes, chunk)) {
+                stream->error = 1;
+                break;
+            }
+            bytes += chunk;
+            left -= chunk;
+            continue;
+        }
+        size_t_ room = stream->size - stream->pending;
+        size_t_ chunk = left < room ? left : room;
+        memcpy(stream->buffer + stream->pending, bytes, chunk);
+        stream->pending += chunk;
+        bytes += chunk;
+        left -= chunk;
+        if (stream->pending == stream->size && !settle(stream)) break;
+    }
+    return (size_t_)((total - left) / size);
+}
+
+/* Reads up to count bytes from the file; the number read, 0 at the end. */
+static DWORD read_some(Stream* stream, char* bytes, size_t_ count)
+{
+    DWORD got = 0;
+    if (!ReadFile(handle_of(stream->fd), bytes, count, &got, NULL)) {
+        if (GetLastError() == ERROR_BROKEN_PIPE) {
+            stream->at_end = 1;
+        } else {
+            set_error_from_system();
+            stream->error = 1;
+        }
+        return 0;
+    }
+    if (got == 0) stream->at_end = 1;
+    return got;
+}
+
+size_t_ CRT_EXPORT fread(void* data, size_t_ size, size_t_ count, Stream* stream)
+{
+    if (stream == NULL || size == 0 || count == 0) return 0;
+    if (!stream->readable) {
+        stream->error = 1;
+        error_number = crt_ebadf;
+        return 0;
+    }
+    if (stream->pending > 0 && !settle(stream)) return 0;
+    ensure_buffer(stream);
+    unsigned long long total = (unsigned long long)size * count;
+    if (total > 0xFFFFFFFFU) total = 0xFFFFFFFFU / size * size;
+    char* bytes = data;
+    size_t_ left = (size_t_)total;
+    while (left > 0) {
+        size_t_ held = stream->filled - stream->taken;
+        if (held > 0) {
+            size_t_ chunk = left < held ? left : held;
+            memcpy(bytes, stream->buffer + stream->taken, chunk);
+            stream->taken += chunk;
+            bytes += chunk;
+            left -= chunk;
+            continue;
+        }
+        stream->filled = stream->taken = 0;
+        if (stream->unbuffered || left >= stream->size) {
+            /* Large reads go straight into the caller's memory. */
+            size_t_ want = stream->unbuffered ? left : left - left % stream->size;
+            DWORD got = read_some(stream, bytes, want);
+            if (got == 0) break;
+            bytes += got;
+            left -= got;
+            continue;
+        }
+        DWORD got = read_some(stream, stream->buffer, stream->size);
+        if (got == 0) break;
+        stream->filled = got;
+    }
+    return (size_t_)((total - left) / size);
+}
+
+int CRT_EXPORT fseek(Stream* stream, long offset, int origin)
+{
+    if (stream == NULL || origin < seek_set || origin > seek_end) {
+        error_number = crt_einval;
+        return -1;
+    }
+    if (origin == seek_cur) {
+        /* From where the caller stands, not where the buffer left the file. */
+        offset -= (long)(stream->filled - stream->taken);
+        offset += (long)stream->pending;
+    }
+    if (!settle(stream)) return -1;
+    stream->at_end = 0;
+    DWORD methods[] = {FILE_BEGIN, FILE_CURRENT, FILE_END};
+    LONG high = offset < 0 ? -1 : 0;
+    DWORD low = SetFilePointer(handle_of(stream->fd), offset, &high, methods[origin]);
+    if (low == INVALID_SET_FILE_POINTER && GetLastError() != NO_ERROR) {
+        set_error_from_system();
+        return -1;
+    }
+    return 0;
+}
+
+long CRT_EXPORT ftell(Stream* stream)
+{
+    if (stream == NULL) {
+        error_number = crt_einval;
+        return -1;
+    }
+    LONG high = 0;
+    DWORD low = SetFilePointer(handle_of(stream->fd), 0, &high, FILE_CURRENT);
+    if (low == INVALID_SET_FILE_POINTER && GetLastError() != NO_ERROR) {
+        set_error_from_system();
+        return -1;
+    }
+    long long position = ((long long)high << 32 | low) - (long long)(stream->filled - stream->taken) +
+                         (long long)stream->pending;
+    /* Past 2 GiB the low 32 bits, taken as signed: a real msvcrt.dll gives
+     * the same (3 GiB and a byte is -1,073,741,823). */
+    return (long)(unsigned long)position;
+}
+
+int CRT_EXPORT fclose(Stream* stream)
+{
+    if (stream == NULL) {
+        error_number = crt_einval;
+        return -1;
+    }
+    int result = settle(stream) && !stream->error ? 0 : -1;
+    if (_close(stream->fd) != 0) result = -1;
+    if (stream->buffer_is_ours) free(stream->buffer);
+    for (Stream** link = &open_streams; *link != NULL; link = &(*link)->next) {
+        if (*link == stream) {
+            *link = stream->next;
+            break;
+        }
+    }
+    free(stream);
+    return result;
+}
+
+void CRT_EXPORT exit(int status)
+{
+    /* Every stream still open is written out and closed; then the process ends. */
+    while (open_streams != NULL) fclose(open_streams);
+    ExitProcess((UINT)status);
+}
+
+BOOL WINAPI test_crt_entry(HINSTANCE instance, DWORD reason, LPVOID reserved)
+{
+    (void)instance;
+    (void)reason;
+    (void)reserved;
+    return TRUE;
+}
