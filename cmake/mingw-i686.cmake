@@ -22,8 +22,10 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # no guards around local statics, no unwind tables; each function
 # in its own section, so that the linker keeps only what is called (not each
 # object: MinGW would then put zero-filled objects, 256 KiB of them, into .data).
-set(CMAKE_CXX_FLAGS_INIT "-fno-exceptions -fno-rtti -fno-threadsafe-statics -fno-asynchronous-unwind-tables -ffunction-sections")
-set(CMAKE_C_FLAGS_INIT "-fno-asynchronous-unwind-tables -ffunction-sections")
+# Code for the 386 on: on DOS, HX runs on machines (and DOSBox's CPU) without
+# the i686's conditional moves, which the compiler would otherwise use.
+set(CMAKE_CXX_FLAGS_INIT "-march=i386 -mtune=generic -fno-exceptions -fno-rtti -fno-threadsafe-statics -fno-asynchronous-unwind-tables -ffunction-sections")
+set(CMAKE_C_FLAGS_INIT "-march=i386 -mtune=generic -fno-asynchronous-unwind-tables -ffunction-sections")
 # Programs name their libraries themselves (windigest-exe.cmake).
 set(CMAKE_CXX_STANDARD_LIBRARIES "" CACHE STRING "" FORCE)
 set(CMAKE_C_STANDARD_LIBRARIES "" CACHE STRING "" FORCE)

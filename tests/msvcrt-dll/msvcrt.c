@@ -370,6 +370,12 @@ int CRT_EXPORT _open(const char* name, int flags, ...)
                                 FILE_ATTRIBUTE_NORMAL, NULL);
     if (handle == INVALID_HANDLE_VALUE) {
         set_error_from_system();
+        /* On DOS under HX an exclusive create over an existing directory fails
+         * as "file not found"; Windows' C library says EEXIST, as for a file. */
+        if (disposition == CREATE_NEW && error_number != crt_eexist &&
+            GetFileAttributesA(name) != INVALID_FILE_ATTRIBUTES) {
+            error_number = crt_eexist;
+        }
         return -1;
     }
     if (flags & o_append) SetFilePointer(handle, 0, NULL, FILE_END);

@@ -25,7 +25,7 @@ STACK = 1 << 20
 IMPORTS = {
     "kernel32.dll": {
         "FillConsoleOutputAttribute", "FillConsoleOutputCharacterA", "GetConsoleScreenBufferInfo",
-        "GetStdHandle", "GetTickCount", "QueryPerformanceCounter", "QueryPerformanceFrequency",
+        "GetFileType", "GetStdHandle", "GetTickCount", "QueryPerformanceCounter", "QueryPerformanceFrequency",
         "ScrollConsoleScreenBufferA", "SetConsoleCursorPosition", "SetConsoleWindowInfo",
         "WriteConsoleOutputA", "WriteFile",
     },

@@ -20,13 +20,17 @@ HANDLE output_handle = nullptr;
 bool wrap_waiting = false;
 COORD waiting_at{};
 
+// HX's kernel32 on DOS answers GetConsoleScreenBufferInfo for a standard
+// output redirected to a file too: only a character device is taken for the
+// screen (on Windows a console always is one).
 void choose_console_mode()
 {
     output_handle = GetStdHandle(STD_OUTPUT_HANDLE);
     CONSOLE_SCREEN_BUFFER_INFO info;
     bool screen = output_handle != nullptr && output_handle != INVALID_HANDLE_VALUE &&
                   GetConsoleScreenBufferInfo(output_handle, &info) != 0 && info.dwSize.X > 1 &&
-                  info.srWindow.Bottom - info.srWindow.Top + 1 > 1;
+                  info.srWindow.Bottom - info.srWindow.Top + 1 > 1 &&
+                  GetFileType(output_handle) == FILE_TYPE_CHAR;
     console_mode = screen ? ConsoleMode::screen : ConsoleMode::stream;
 }
 

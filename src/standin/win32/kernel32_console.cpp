@@ -2,6 +2,7 @@
 // over the console model and POSIX descriptors.
 #include <errno.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -198,6 +199,22 @@ BOOL WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite, LPDW
     if (handle == standard_output) s.output_bytes += put;
     if (lpNumberOfBytesWritten != nullptr) *lpNumberOfBytesWritten = static_cast<DWORD>(put);
     return TRUE;
+}
+
+// The console is a character device, as on Windows; otherwise what the
+// descriptor is.
+DWORD GetFileType(HANDLE hFile)
+{
+    auto* handle = static_cast<HandleObject*>(hFile);
+    if (handle != &standard_handles[0] && handle != &standard_handles[1] && handle != &standard_handles[2]) {
+        return FILE_TYPE_UNKNOWN;
+    }
+    if (console_of(handle) != nullptr) return FILE_TYPE_CHAR;
+    struct stat status{};
+    if (::fstat(handle->fd, &status) != 0) return FILE_TYPE_UNKNOWN;
+    if (S_ISCHR(status.st_mode)) return FILE_TYPE_CHAR;
+    if (S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode)) return FILE_TYPE_PIPE;
+    return FILE_TYPE_DISK;
 }
 
 BOOL GetConsoleScreenBufferInfo(HANDLE hConsoleOutput, PCONSOLE_SCREEN_BUFFER_INFO lpConsoleScreenBufferInfo)
