@@ -49,5 +49,5 @@ def start_lines():
     return ["set PATH=C:\\HX", "HDPMI32 -r > NUL", "HXLDR32 > NUL"]
 
 
-def run(work, drive, commands, timeout=240):
-    return box.run(work, drive, commands, timeout=timeout)
+def run(work, drive, commands, timeout=240, cycles="max"):
+    return box.run(work, drive, commands, timeout=timeout, cycles=cycles)

@@ -1,0 +1,62 @@
+// Runs on DOS under HX, built and entered like windigest.exe, with its output
+// redirected: the clock as HX's kernel32 gives it to windigest's side. One line
+// each: the performance frequency, then what read_ticks and read_seconds
+// measured over a second of GetTickCount, for hx_clock_test.py to judge.
+#include <cstdint>
+
+#include "platform/services.h"
+#include "platform/win32/win32_api.h"
+#include "platform/win32/win32_side.h"
+
+namespace {
+
+void say(const char* label, std::uint64_t value)
+{
+    Text line(label);
+    line.append(platform::decimal_text(value));
+    platform::print_line(line);
+}
+
+}  // namespace
+
+// The entry calls this in place of the side's start-up.
+void win32::start_program()
+{
+    LARGE_INTEGER frequency;
+    frequency.QuadPart = 0;
+    BOOL have = QueryPerformanceFrequency(&frequency);
+    say("frequency-call ", static_cast<std::uint64_t>(have != 0));
+    say("frequency ", static_cast<std::uint64_t>(frequency.QuadPart));
+
+    // Start on a fresh millisecond, then wait a second of the tick count.
+    DWORD first = GetTickCount();
+    while (GetTickCount() == first) {
+    }
+    DWORD start = GetTickCount();
+    platform::TickCount start_ticks = 0;
+    platform::read_ticks(start_ticks);
+    long double start_seconds = win32::read_seconds();
+    LARGE_INTEGER start_count;
+    QueryPerformanceCounter(&start_count);
+    std::uint64_t backwards = 0;
+    platform::TickCount last = start_ticks;
+    while (GetTickCount() - start < 1000) {
+        platform::TickCount now = 0;
+        platform::read_ticks(now);
+        if (now < last) ++backwards;
+        last = now;
+    }
+    platform::TickCount end_ticks = 0;
+    platform::read_ticks(end_ticks);
+    long double end_seconds = win32::read_seconds();
+    LARGE_INTEGER end_count;
+    QueryPerformanceCounter(&end_count);
+    DWORD end = GetTickCount();
+
+    say("milliseconds ", end - start);
+    say("ticks ", end_ticks - start_ticks);
+    say("microseconds ", static_cast<std::uint64_t>((end_seconds - start_seconds) * 1000000.0L));
+    say("counts ", static_cast<std::uint64_t>(end_count.QuadPart - start_count.QuadPart));
+    say("backwards ", backwards);
+    platform::exit_process(0);
+}

@@ -1,0 +1,146 @@
+#!/usr/bin/env python3
+"""windigest.exe in screen mode on DOSBox's real text screen under HX: a
+real-mode probe paints the screen yellow on blue and puts the cursor on a
+row, WINDIGST runs with its output on the console (HX's kernel32 writes
+the text screen), and the probe reads text memory and the BIOS cursor back.
+Every cell that windigest wrote must hold its text in the console's colours
+as they were (the paint), every other cell keeps the paint, rows scrolled in
+are blank in the same colours, long lines continue on the next row, a line
+exactly as wide as the screen is followed by an empty row (on the last row:
+two rows of scrolling), and the cursor waits behind the output.
+
+    hx_screen_test.py --exe windigest.exe --dll msvcrt.dll --probe probe.com
+"""
+import argparse
+import os
+import shutil
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+sys.path.insert(0, os.path.join(HERE, "..", "..", "e2e"))
+import hx_session as hx  # noqa: E402
+import expected as e  # noqa: E402
+
+COLUMNS, ROWS = 80, 25
+PAINT_ATTRIBUTE = 0x1E
+PAINT = (ord("."), PAINT_ATTRIBUTE)
+ABC = b"abc"
+# The open failure's line is 33 bytes and the name.
+EXACT_NAME = b"W" * (COLUMNS - 33)
+LONG_NAME = b"L" * 70
+
+
+def abc_output():
+    return e.BANNER + e.measured(3, "win") + e.report(b"ABC.TXT", ABC, 3)
+
+
+def failure_output(name):
+    return e.BANNER + e.open_failure(name)
+
+
+def rows_before_failure_line():
+    return e.BANNER.count(b"\n")
+
+
+# name, the argument, the output, the row the cursor starts on.
+RUNS = [
+    ("top-of-screen", b"ABC.TXT", abc_output(), 0),
+    ("bottom-row-scrolls", b"ABC.TXT", abc_output(), ROWS - 1),
+    ("long-line-continues-on-the-next-row", LONG_NAME, failure_output(LONG_NAME), 0),
+    ("exactly-wide-line-then-an-empty-row", EXACT_NAME, failure_output(EXACT_NAME), 0),
+    ("exactly-wide-line-on-the-last-row-scrolls-twice", EXACT_NAME, failure_output(EXACT_NAME),
+     ROWS - 1 - rows_before_failure_line()),
+]
+
+
+def expected_screen(output, start_row):
+    """Cells and cursor after windigest's screen mode wrote output from start_row
+    over a window as large as the buffer (80 by 25, as HX reports it)."""
+    screen = [[PAINT] * COLUMNS for _ in range(ROWS)]
+    state = {"row": start_row, "column": 0, "screen": screen}
+
+    def new_row():
+        state["column"] = 0
+        if state["row"] < ROWS - 1:
+            state["row"] += 1
+        else:
+            state["screen"] = state["screen"][1:] + [[(32, PAINT_ATTRIBUTE)] * COLUMNS]
+
+    waiting = False
+    for byte in output:
+        if waiting:
+            new_row()
+            waiting = False
+        if byte == 13:
+            state["column"] = 0
+        elif byte == 10:
+            new_row()
+        else:
+            state["screen"][state["row"]][state["column"]] = (byte, PAINT_ATTRIBUTE)
+            state["column"] += 1
+            if state["column"] >= COLUMNS:
+                if state["row"] >= ROWS - 1:
+                    state["column"] = COLUMNS - 1
+                    waiting = True
+                else:
+                    new_row()
+    return state["screen"], (state["column"], state["row"])
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--exe", required=True)
+    parser.add_argument("--dll", required=True)
+    parser.add_argument("--probe", required=True)
+    args = parser.parse_args()
+    hx_dir = hx.hx_or_skip("windigest.exe's screen mode under HX in DOSBox")
+
+    with tempfile.TemporaryDirectory(prefix="hx-screen-") as work:
+        drive = os.path.join(work, "c")
+        hx.lay_out(drive, hx_dir, args.exe, args.dll)
+        shutil.copyfile(args.probe, os.path.join(drive, "PROBE.COM"))
+        with open(os.path.join(drive, "ABC.TXT"), "wb") as f:
+            f.write(ABC)
+        commands = hx.start_lines()
+        for index, (_, argument, _, row) in enumerate(RUNS):
+            commands += [b"PROBE P %d" % row, b"WINDIGST " + argument, b"PROBE D SCREEN%d.BIN" % index]
+        said = hx.run(work, drive, commands)
+
+        failed = 0
+        for index, (name, _, output, row) in enumerate(RUNS):
+            problems = []
+            path = os.path.join(drive, "SCREEN%d.BIN" % index)
+            dump = hx.box.read(path) if os.path.exists(path) else b""
+            if len(dump) != 5 + COLUMNS * ROWS * 2:
+                problems.append("no screen dump (%d bytes)" % len(dump))
+            else:
+                cursor_column, cursor_row, columns, last_row, mode = dump[:5]
+                if (mode, columns, last_row) != (3, COLUMNS, ROWS - 1):
+                    problems.append("video mode %d, %d columns, %d rows" % (mode, columns, last_row + 1))
+                cells = dump[5:]
+                want, cursor = expected_screen(output, row)
+                for r in range(ROWS):
+                    got_row = [(cells[2 * (r * COLUMNS + c)], cells[2 * (r * COLUMNS + c) + 1])
+                               for c in range(COLUMNS)]
+                    if got_row != want[r]:
+                        text = bytes(ch for ch, _ in got_row).decode("latin-1")
+                        colours = sorted({"%02X" % a for _, a in got_row})
+                        wanted = bytes(ch for ch, _ in want[r]).decode("latin-1")
+                        problems.append("row %d: %r in attributes %s\n      expected %r"
+                                        % (r, text, colours, wanted))
+                if (cursor_column, cursor_row) != cursor:
+                    problems.append("cursor at column %d, row %d; expected %d, %d"
+                                    % (cursor_column, cursor_row, cursor[0], cursor[1]))
+            print("%s %s" % ("FAIL" if problems else "ok  ", name))
+            for problem in problems:
+                print("    " + problem)
+            failed += bool(problems)
+        if failed:
+            print("DOSBox said:\n" + said)
+        return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
