@@ -1,8 +1,13 @@
 # windigest.exe: the MinGW-w64 cross build, its form, its real-mode stub in
 # DOSBox, its runs under Wine (end-to-end table, real files, a file over 2 GiB,
-# tick scaling, screen mode in tmux) and the zip for Windows users.
+# tick scaling, screen mode in tmux, our test msvcrt.dll against Wine's), the
+# zip for Windows users, and its runs on DOS under HX in DOSBox (with HX from
+# ../shared/dos/hx or HX_DIR=path; skipped without it).
 set -euo pipefail
 cmake --preset mingw >/dev/null
 cmake --build --preset mingw
 # Each check has its own timeout; this one bounds the stage as a whole.
+if [ -z "${HX_DIR:-}" ] && [ ! -f ../shared/dos/hx/DKRNL32.DLL ]; then
+    echo "no HX runtime in ../shared/dos/hx and no HX_DIR: the checks of windigest.exe under HX are SKIPPED"
+fi
 timeout 1200 ctest --test-dir build/mingw/tests/exe-win32 --output-on-failure -j4

@@ -30,6 +30,9 @@ FIELDS = [
 DLLS = ["KERNEL32.dll", "msvcrt.dll"]
 # Exactly what the program calls, no more and no less: the build's own list.
 IMPORTS = {"KERNEL32.dll": check_form.IMPORTS["kernel32.dll"], "msvcrt.dll": check_form.IMPORTS["msvcrt.dll"]}
+# Instructions that the 386 and 486 lack (DOSBox's CPU too): under HX on such a
+# machine the program would die of an invalid opcode (DKRNL32's exception C000001D).
+LATER_CPU = re.compile(r"\t(cmov\w+|fcmov\w+|fcomip?|fucomip?)\s")
 # A DOS user copies it to a floppy; it has been 22 KiB since it lost MinGW's start-up.
 SIZE_LIMIT = 64 * 1024
 
@@ -90,6 +93,10 @@ def main():
     if debug:
         problems.append("debug sections in the shipped image: %s" % ", ".join(debug))
 
+    code = subprocess.run([args.objdump, "-d", args.exe], stdout=subprocess.PIPE, check=True).stdout
+    later = sorted(set(LATER_CPU.findall(code.decode(errors="replace"))))
+    if later:
+        problems.append("instructions beyond the 486: %s" % ", ".join(later))
     with open(args.exe, "rb") as f:
         image = f.read()
     if len(image) >= SIZE_LIMIT:
@@ -108,7 +115,7 @@ def main():
         print("FAIL " + problem)
     if not problems:
         print("ok   PE32 i386 console 4.0, 1 MiB stack, exactly the program's imports from %s, "
-              "no debug information, our stub, valid checksum, %d bytes" % (" and ".join(DLLS), len(image)))
+              "no debug information, code for the 386, our stub, valid checksum, %d bytes" % (" and ".join(DLLS), len(image)))
     return 1 if problems else 0
 
 
