@@ -6,8 +6,8 @@
 set -euo pipefail
 cmake --preset mingw >/dev/null
 cmake --build --preset mingw
-# Each check has its own timeout; this one bounds the stage as a whole.
 if [ -z "${HX_DIR:-}" ] && [ ! -f ../shared/dos/hx/DKRNL32.DLL ]; then
     echo "no HX runtime in ../shared/dos/hx and no HX_DIR: the checks of windigest.exe under HX are SKIPPED"
 fi
+# Each check has its own timeout; this one bounds the stage as a whole.
 timeout 1200 ctest --test-dir build/mingw/tests/exe-win32 --output-on-failure -j4
