@@ -283,6 +283,9 @@ TEST_F(Driver, ProgressLines)
     const ProgressCase cases[] = {
         {"45 ticks are 2 s: no line, no empty line", 8192 * 3, {0, 10, 45}, ""},
         {"46 ticks are 3 s", 8192 * 3, {0, 46}, "3 s , 33 %\r\n\r\n"},
+        // The percentage is truncated: 8192 of 11719 bytes are 69.9 %, of 16385 49.99 %.
+        {"just under 70 %", 11719, {0, 46}, "3 s , 69 %\r\n\r\n"},
+        {"just under 50 %", 16385, {0, 46}, "3 s , 49 %\r\n\r\n"},
         {"a slow chunk: the lines that fell due follow one per chunk, five at most",
          mib,
          {0, 20000},
@@ -337,6 +340,14 @@ TEST_F(Driver, TimeAndThroughputLine)
         // 1024 KiB/s exactly: no remark; one byte fewer gives 1023.
         {5242880, 91, "5 s <===> 1024 KiB/s !!!"},
         {5242879, 91, "5 s <===> 1023 KiB/s !!! BUH it's slooooooooow !!!"},
+        // Whole seconds round to nearest: 100 ticks are 5.49 s, 101 are 5.55 s;
+        // the next boundary lies 91 ticks on (191 ticks 10.49 s, 192 10.55 s).
+        {104857600, 99, "5 s <===> 18825 KiB/s !!!"},
+        {104857600, 100, "5 s <===> 18636 KiB/s !!!"},
+        {104857600, 101, "6 s <===> 18452 KiB/s !!!"},
+        {104857600, 190, "10 s <===> 9808 KiB/s !!!"},
+        {104857600, 191, "10 s <===> 9757 KiB/s !!!"},
+        {104857600, 192, "11 s <===> 9706 KiB/s !!!"},
     };
     for (const ThroughputCase& c : cases) {
         SCOPED_TRACE(c.line);
