@@ -7,8 +7,10 @@
 // build terminates and every byte of the source is accounted for: in an
 // argument, or a separator, a quote, or an escape.
 //
-// Input: byte 0 bit 0 picks CMDLINE over the command tail; then segments split
-// at each pair of zero bytes: the command line, then the files R0 to R3.
+// Input: byte 0 bit 0 puts the command line in CMDLINE, beside a full tail
+// when bit 1 is set (CMDLINE is taken) and a short one when not (the tail is);
+// then segments split at each pair of zero bytes: the command line, then the
+// files R0 to R3.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -379,9 +381,9 @@ void add_argument(Model& model, const Argument& argument)
         std::string name = argument.text.substr(1);
         bool being_read = std::any_of(model.chain.begin(), model.chain.end(),
                                       [&](const std::string& other) { return same_name(other, name); });
-        // At most so deep, and so many files in all: the spellings of one file
+        // At most so many files in all, however deep: the spellings of one file
         // are told apart, so only the total bounds how often it is read.
-        if (model.chain.size() < dos::deepest_response_file && model.reads < dos::most_response_files &&
+        if (model.reads < dos::most_response_files &&
             !being_read) {
             if (!stays_inside(name)) {
                 model.skip = true;
@@ -495,7 +497,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     if (size == 0 || size > 4096) return 0;
     InTree in_tree;
-    const bool from_cmdline = (data[0] & 1) != 0;
+    const bool in_cmdline = (data[0] & 1) != 0;
+    const bool tail_full = (data[0] & 2) != 0;
+    const bool from_cmdline = in_cmdline && tail_full;
+    // What the tail holds beside CMDLINE: 126 characters, or a short line.
+    const std::string beside_cmdline = tail_full ? " " + std::string(125, 'T') : " T";
     std::vector<std::string> parts = segments(data + 1, size - 1);
     for (int i = 0; i < response_files; ++i) {
         std::string name = "r" + std::to_string(i);
@@ -507,11 +513,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     std::vector<Argument> model;
-    if (!model_vector(parts[0], from_cmdline, model)) return 0;
+    if (!model_vector(in_cmdline && !tail_full ? beside_cmdline : parts[0], from_cmdline, model)) return 0;
 
     standin::reset();
-    if (from_cmdline) {
+    if (in_cmdline) {
         standin::set_environment({"PATH=C:\\", "CMDLINE=" + parts[0]});
+        standin::pc().command_tail = beside_cmdline;
     } else {
         standin::pc().command_tail = parts[0];
     }

@@ -2,6 +2,7 @@
 // response files, patterns, CMDLINE, and running out of memory.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -124,11 +125,15 @@ TEST_F(ArgumentVectorTest, ResponseFilesReadInAllAreBounded)
     EXPECT_GT(reads_left_over, 0u);
 }
 
-TEST_F(ArgumentVectorTest, ResponseFilesNestUpToTheDepthLimit)
+// Nesting has no limit of its own: a chain of 40 files is read to its end.
+TEST_F(ArgumentVectorTest, ResponseFilesNestWithoutADepthLimit)
 {
-    const int files = static_cast<int>(dos::deepest_response_file) + 2;
-    for (int i = 0; i < files; ++i) write_file("F" + std::to_string(i), "@F" + std::to_string(i + 1));
-    EXPECT_EQ(from_tail(" @F0"), (Arguments{"@F" + std::to_string(dos::deepest_response_file)}));
+    const int files = 40;
+    for (int i = 0; i + 1 < files; ++i) write_file("F" + std::to_string(i), "@F" + std::to_string(i + 1) + " " + std::to_string(i));
+    write_file("F" + std::to_string(files - 1), "END");
+    Arguments expected = {"END"};
+    for (int i = files - 2; i >= 0; --i) expected.push_back(std::to_string(i));
+    EXPECT_EQ(from_tail(" @F0"), expected);
 }
 
 class PatternTest : public ArgumentVectorTest {
@@ -207,23 +212,71 @@ TEST_F(PatternTest, RebuildingGivesBackEveryBlock)
     EXPECT_EQ(arguments.size(), 8u);  // LIST.TXT is one of the *.TXT
 }
 
-TEST_F(ArgumentVectorTest, TakesALongCommandLineFromCmdline)
+// A tail of n characters: two names, then one long argument.
+std::string tail_of(std::size_t n)
+{
+    return " A.BIN B.OUT " + std::string(n - 13, 'C');
+}
+
+Arguments split_tail_of(std::size_t n)
+{
+    return {"A.BIN", "B.OUT", std::string(n - 13, 'C')};
+}
+
+struct CmdlineCase {
+    const char* what;
+    std::string tail;  // the PSP's bytes; its size is the length byte (127 at most)
+    std::vector<std::string> environment;
+    Arguments expected;
+};
+
+// CMDLINE stands for the command line only when the tail is full and so may be cut.
+TEST_F(ArgumentVectorTest, CmdlineOnlyWhenTheTailIsFull)
 {
     std::string line;
-    Arguments expected;
+    Arguments long_line;
     for (int i = 0; i < 20; ++i) {
-        expected.push_back("ARGUMENT" + std::to_string(i) + ".BIN");
-        line += " " + expected.back();
+        long_line.push_back("ARGUMENT" + std::to_string(i) + ".BIN");
+        line += " " + long_line.back();
     }
-    ASSERT_GT(line.size(), 126u);
-    standin::set_environment({"PATH=C:\\DOS", "CMDLINE=DOSDIGEST.EXE" + line, "TEMP=C:\\TMP"});
-    EXPECT_EQ(from_tail(line.substr(0, 126)), expected);
+    ASSERT_GT(line.size(), 127u);
+    const std::string stale = "CMDLINE=DOSDIGEST.EXE OTHER.TXT";
+    const CmdlineCase cases[] = {
+        {"a long line", line.substr(0, 126), {"PATH=C:\\DOS", "CMDLINE=DOSDIGEST.EXE" + line, "TEMP=C:\\TMP"}, long_line},
+        {"the length byte 127 that long-line shells leave", line.substr(0, 127),
+         {"CMDLINE=DOSDIGEST.EXE" + line}, long_line},
+        {"a full tail and a quoted program name", tail_of(126), {"CMDLINE=\"C:\\MY DIR\\DOSDIGEST.EXE\" A 'B C'"},
+         {"A", "B C"}},
+        {"a full tail, no CMDLINE", tail_of(126), {}, split_tail_of(126)},
+        {"length byte 127, no CMDLINE: the 126 characters there are", tail_of(127), {}, split_tail_of(126)},
+        {"125 characters: whole, whatever CMDLINE holds", tail_of(125), {stale}, split_tail_of(125)},
+        {"a short tail beside a parent shell's CMDLINE", " A.TXT", {stale}, {"A.TXT"}},
+        {"an empty tail beside a parent shell's CMDLINE", "", {stale}, {}},
+        {"other names that end in CMDLINE", line.substr(0, 126), {"CMDLINE2=DOSDIGEST.EXE NOT THIS", "MY_CMDLINE=NOR THIS"},
+         Arguments(long_line.begin(), long_line.begin() + 9)},
+    };
+    for (const CmdlineCase& c : cases) {
+        standin::set_environment(c.environment);
+        EXPECT_EQ(from_tail(c.tail), c.expected) << c.what;
+    }
+}
 
-    standin::set_environment({"CMDLINE=\"C:\\MY DIR\\DOSDIGEST.EXE\" A 'B C'"});
-    EXPECT_EQ(from_tail(" X"), (Arguments{"A", "B C"}));
-
-    standin::set_environment({"CMDLINE2=DOSDIGEST.EXE NOT THIS", "MY_CMDLINE=NOR THIS"});
-    EXPECT_EQ(from_tail(" TAIL"), (Arguments{"TAIL"}));
+// The stand-in's shell: a line shorter than the tail's room goes there alone,
+// beside whatever CMDLINE a parent left; one that fills the tail also goes
+// through CMDLINE. The side gets every argument back either way.
+TEST_F(ArgumentVectorTest, LinesAroundTheTailsRoomComeBackWhole)
+{
+    const std::string stale = "CMDLINE=DOSDIGEST.EXE OTHER.TXT";
+    for (std::size_t n : {125u, 126u, 127u, 128u}) {
+        standin::set_environment({stale});
+        Arguments arguments = split_tail_of(n);
+        standin::set_arguments("dosdigest", arguments);
+        ASSERT_EQ(standin::pc().command_tail.size(), std::min<std::size_t>(n, 126)) << n;
+        std::string cmdline = n < 126 ? stale : "CMDLINE=dosdigest" + tail_of(n);
+        EXPECT_EQ(standin::pc().environment, cmdline + std::string(2, '\0')) << n;
+        dos::build_argument_vector();
+        EXPECT_EQ(side_arguments(), arguments) << n;
+    }
 }
 
 // The stand-in's command line from the host's arguments: whatever they hold,

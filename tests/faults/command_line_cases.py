@@ -89,6 +89,10 @@ def dos_line_cases():
         Case("cmdline-of-1-mb", megabyte, data_run(), flavours=BOTH, files={"data.bin": DATA}),
         Case("cmdline-of-1-mb-in-many-arguments", [b"a" * 99] * 10600, banner_then(e.fatal_arguments(b"Too many")),
              flavours=BOTH),
+        # A CMDLINE that a parent shell left beside a tail that holds the whole
+        # line is not this program's command line.
+        Case("cmdline-left-by-a-parent-shell", [b"data.bin"], data_run(), flavours=("dos",),
+             files={"data.bin": DATA, "other.txt": b"other"}, env={"dos": {"CMDLINE": "DOSDIGEST.EXE OTHER.TXT"}}),
     ]
 
 
@@ -119,8 +123,9 @@ def response_file_cases():
         Case("response-file-read-error", [b"@list.rsp"], banner_then(e.fatal_arguments(b"No")), flavours=dos,
              files={"data.bin": DATA, "list.rsp": b"data.bin out.txt"},
              env={"dos": {"DOSDIGEST_FAULT_READ_ERROR_AT": "0"}}),
-        Case("response-file-depth", [b"@r0"], banner_then(e.open_failure(b"@R16")), flavours=dos,
-             files={"r%d" % i: b"@r%d" % (i + 1) for i in range(40)}),
+        # Nesting has no limit of its own: 40 files deep, the last one names the input.
+        Case("response-files-nested-40-deep", [b"@r0"], data_run(), flavours=dos,
+             files=dict({"r%d" % i: b"@r%d" % (i + 1) for i in range(39)}, r39=b"data.bin", **{"data.bin": DATA})),
     ]
 
 

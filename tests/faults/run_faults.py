@@ -91,7 +91,7 @@ def compare(what, want, got):
 
 
 def environment(case, flavour):
-    env = {k: v for k, v in os.environ.items() if not k.startswith(("WINDIGEST_", "DOSDIGEST_"))}
+    env = {k: v for k, v in os.environ.items() if not k.startswith(("WINDIGEST_", "DOSDIGEST_")) and k != "CMDLINE"}
     env.update(STILL_CLOCK[flavour])
     env.update(case.environment(flavour))
     return env

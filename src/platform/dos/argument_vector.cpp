@@ -21,10 +21,11 @@ constexpr char fallback_program_name[] = "DOSDIGEST";
 // Entry 0 is the program's name.
 TextList arguments{};
 
-// The response files being read, outermost first.
+// The response files being read, outermost first. Nesting has no limit of its
+// own: every level is a file read, so the bound on files read in all bounds it.
 struct ResponseChain {
-    const char* names[deepest_response_file];
-    std::uint32_t lengths[deepest_response_file];
+    const char* names[most_response_files];
+    std::uint32_t lengths[most_response_files];
     std::uint32_t depth;
     std::uint32_t files_read;  // in all, for most_response_files
 };
@@ -71,8 +72,7 @@ void add_argument(const char* argument, std::uint32_t length, bool quoted, Respo
     if (!quoted && length != 0 && argument[0] == '@') {
         const char* name = argument + 1;
         std::uint32_t name_length = length - 1;
-        bool may_read = chain.depth < deepest_response_file && chain.files_read < most_response_files &&
-                        !is_being_read(chain, name, name_length);
+        bool may_read = chain.files_read < most_response_files && !is_being_read(chain, name, name_length);
         Bytes contents{};
         if (may_read && read_response_file(name, name_length, contents)) {
             chain.files_read += 1;
@@ -133,9 +133,15 @@ void build_argument_vector()
 {
     arguments.release();
     ResponseChain chain{};
-    const char* cmdline = cmdline_value();
+    char tail[127];
+    std::uint8_t length = command_tail(tail);
+    // Only a full tail (126 characters, or the length byte 127 that shells
+    // passing long lines leave, which the machine gives as 126) may be cut:
+    // then CMDLINE holds the whole line. Any other tail is the whole line,
+    // and a CMDLINE beside it was left by a parent shell.
+    const char* cmdline = length == longest_command_tail ? cmdline_value() : nullptr;
     if (cmdline != nullptr) {
-        // A command line too long for the command tail, with the program's name first.
+        // The program's name first.
         auto length = static_cast<std::uint32_t>(zero_terminated_length(cmdline));
         std::uint32_t start = 0;
         std::uint32_t end = program_name_end(cmdline, length, start);
@@ -148,9 +154,6 @@ void build_argument_vector()
         return;
     }
     arguments.add(fallback_program_name, sizeof fallback_program_name - 1, false);
-    char tail[127];
-    std::uint8_t length = command_tail(tail);
-    if (length > 126) length = 126;
     add_text(tail, length, chain);
 }
 

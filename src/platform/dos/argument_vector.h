@@ -1,6 +1,6 @@
 // The argument vector of the DOS build, made by the start-up before the
 // driver runs (argument_vector.cpp): the command tail, or CMDLINE when the
-// environment has it; split, with "@" response files read and patterns expanded.
+// tail is full and the environment has it; split, with "@" response files read and patterns expanded.
 #pragma once
 
 #include <cstdint>
@@ -14,11 +14,9 @@ void build_argument_vector();
 // Arguments after the program's name.
 std::uint32_t argument_count();
 
-// Response files nest at most this deep; one deeper stays an argument as given.
-constexpr std::uint32_t deepest_response_file = 16;
-// Response files read in all for one command line. A file named in many
-// spellings escapes the check for a file already being read, and each
-// spelling would read all the others again: this bounds that at once.
+// Response files read in all for one command line, however deep they nest. A
+// file named in many spellings escapes the check for a file already being
+// read, and each spelling would read all the others again: this bounds that.
 constexpr std::uint32_t most_response_files = 256;
 
 }  // namespace dos

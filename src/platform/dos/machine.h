@@ -73,7 +73,9 @@ void write_memory(std::uint16_t selector, std::uint32_t offset, const void* byte
 std::uint32_t read_dword(std::uint16_t selector, std::uint32_t offset);
 
 // The program segment prefix's command tail: its length byte and up to 126 bytes.
-// Returns the length (0 to 126); bytes receives that many bytes.
+// Returns the length (0 to 126); bytes receives that many bytes. A length byte
+// of 127, which shells that pass longer lines through CMDLINE leave, gives 126.
+constexpr std::uint8_t longest_command_tail = 126;
 std::uint8_t command_tail(char (&bytes)[127]);
 // The environment block: "NAME=value" strings, each zero-terminated, ended by an
 // empty string.

@@ -56,22 +56,26 @@ void set_arguments(const std::string& program, const std::vector<std::string>& a
     std::string line;
     for (const std::string& argument : arguments) line.append(" ").append(quote_argument(argument));
     Pc& machine = pc();
-    // Drop a CMDLINE left from before: only a line too long for the tail has one.
+    if (line.size() < longest_tail) {
+        // The line fits with room to spare: the shell leaves the environment
+        // as it is, a CMDLINE of a parent shell's included.
+        machine.command_tail = line;
+        return;
+    }
+    // A full tail may be cut, so the program looks for CMDLINE beside it: the
+    // tail holds what fits, and CMDLINE the whole line (program name first)
+    // in place of any CMDLINE from before.
+    machine.command_tail = line.substr(0, longest_tail);
     std::string environment;
     for (const char* entry = machine.environment.data(); *entry != 0; entry += std::strlen(entry) + 1) {
         if (!is_named(entry, "CMDLINE")) environment.append(entry).push_back('\0');
     }
-    if (line.size() <= longest_tail) {
-        machine.command_tail = line;
-    } else {
-        machine.command_tail = line.substr(0, longest_tail);
-        bool spaced = program.find_first_of(" \t") != std::string::npos;
-        environment.append("CMDLINE=");
-        if (spaced) environment.append("\"");
-        environment.append(program);
-        if (spaced) environment.append("\"");
-        environment.append(line).push_back('\0');
-    }
+    bool spaced = program.find_first_of(" \t") != std::string::npos;
+    environment.append("CMDLINE=");
+    if (spaced) environment.append("\"");
+    environment.append(program);
+    if (spaced) environment.append("\"");
+    environment.append(line).push_back('\0');
     environment.push_back('\0');
     machine.environment = environment;
 }
@@ -88,9 +92,7 @@ void boot(int argc, char** argv, char** envp)
 {
     reset(switches_from_environment());
     std::vector<std::string> entries;
-    for (char** entry = envp; entry != nullptr && *entry != nullptr; ++entry) {
-        if (!is_named(*entry, "CMDLINE")) entries.emplace_back(*entry);
-    }
+    for (char** entry = envp; entry != nullptr && *entry != nullptr; ++entry) entries.emplace_back(*entry);
     set_environment(entries);
     std::vector<std::string> arguments(argv + 1, argv + argc);
     set_arguments(argc > 0 ? argv[0] : "dosdigest", arguments);

@@ -276,6 +276,7 @@ std::uint32_t read_dword(std::uint16_t selector, std::uint32_t offset)
 
 std::uint8_t command_tail(char (&bytes)[127])
 {
+    // As the run time reads the PSP: a length byte of 127 comes as 126.
     std::size_t length = the_pc.command_tail.size() < 126 ? the_pc.command_tail.size() : 126;
     std::memcpy(bytes, the_pc.command_tail.data(), length);
     bytes[length] = '\r';  // DOS ends the tail with a carriage return

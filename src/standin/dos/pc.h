@@ -105,7 +105,7 @@ struct Pc {
     dos::StartupInfo startup{};
     std::vector<Descriptor> descriptors;  // selector = index * 8 + 7 (LDT, ring 3)
     std::vector<DosBlock> dos_blocks;     // by segment, lowest first
-    std::string command_tail;             // up to 126 bytes
+    std::string command_tail;             // the PSP's 127 bytes at most; its size is the length byte
     std::string environment;              // "NAME=value\0"..., then "\0"
     OpenFile files[dos_handles];
     std::uint32_t disk_transfer_area = 0;  // linear
@@ -131,8 +131,10 @@ void reset(const Switches& switches = {});
 void boot(int argc, char** argv, char** envp);
 
 // The command line as DOS would pass it: the arguments joined, each quoted
-// where the side's splitting needs it; over 126 characters the whole line
-// (program name first) goes through CMDLINE.
+// where the side's splitting needs it; from 126 characters on (a full tail)
+// the whole line (program name first) also goes through CMDLINE, as shells
+// that pass long lines do; a shorter line leaves the environment's CMDLINE,
+// if any, alone.
 void set_arguments(const std::string& program, const std::vector<std::string>& arguments);
 std::string quote_argument(const std::string& argument);
 void set_environment(const std::vector<std::string>& entries);  // "NAME=value" each
