@@ -22,17 +22,23 @@ def abc_then(line):
     return lambda flavour, run: hashed(flavour, b"ABC.TXT", ABC) + line
 
 
+# Where dosdigest's pass ends for a read error at each offset: at the start
+# of the DOS read that failed. The driver's first two reads (8 and 16 KiB)
+# come through the stream's 16 KiB buffer, so an error in its second filling
+# (20000) leaves 16 KiB and one in the first long read (40000) 32 KiB; later
+# reads go 60 KiB at a time.
+DOS_HASHED_BEFORE = {0: 0, 100: 0, 8192: 0, 20000: 16384, 40000: 32768, 300000: 253952, 599999: 577536}
+
+
 def read_error_cases():
     rows = []
-    for offset in (0, 100, 8192, 300000, 599999):
+    for offset in sorted(DOS_HASHED_BEFORE):
         def stdout(flavour, run, offset=offset):
             got = hashed_size(run.stdout, b"DATA.BIN")
-            # windigest's stand-in delivers every byte before the error; the DOS
-            # side loses at most the transfer buffer's read that failed.
-            if flavour == "win" and got != offset:
-                raise Mismatch("hashed %d bytes, the error was at %d" % (got, offset))
-            if not offset - 65536 < got <= offset:
-                raise Mismatch("hashed %d bytes, the error was at %d" % (got, offset))
+            # windigest's stand-in delivers every byte before the error.
+            wanted = offset if flavour == "win" else DOS_HASHED_BEFORE[offset]
+            if got != wanted:
+                raise Mismatch("hashed %d bytes, expected %d for the error at %d" % (got, wanted, offset))
             return (hashed(flavour, b"DATA.BIN", PASS_DATA, PASS_DATA[:got]) + e.writing(b"OUT.TXT"))
 
         def after(flavour, run):
