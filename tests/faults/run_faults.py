@@ -15,6 +15,7 @@ hold what the row says; no other file may appear.
 import argparse
 import difflib
 import os
+import stat
 import subprocess
 import sys
 import tempfile
@@ -39,7 +40,8 @@ def folded(name):
 
 
 def snapshot(directory):
-    """Every entry under directory: a file's bytes, or None for a directory."""
+    """Every entry under directory: a file's bytes, None for a directory, and
+    for a link or a special file (never opened: a FIFO would wait) its kind."""
     top = os.fsencode(directory)
     found = {}
     for root, directories, names in os.walk(top):
@@ -47,8 +49,14 @@ def snapshot(directory):
             found[os.path.relpath(os.path.join(root, name), top)] = None
         for name in names:
             path = os.path.join(root, name)
-            with open(path, "rb") as f:
-                found[os.path.relpath(path, top)] = f.read()
+            mode = os.lstat(path).st_mode
+            if stat.S_ISLNK(mode):
+                found[os.path.relpath(path, top)] = ("link", os.readlink(path))
+            elif not stat.S_ISREG(mode):
+                found[os.path.relpath(path, top)] = ("special", stat.S_IFMT(mode))
+            else:
+                with open(path, "rb") as f:
+                    found[os.path.relpath(path, top)] = f.read()
     return found
 
 
@@ -99,8 +107,9 @@ def environment(case, flavour):
 
 def run_program(command, directory, env, case, args):
     """The run, with standard output a pipe, closed, or the named device."""
+    # A session of its own: no controlling terminal, so /dev/tty is the same everywhere.
     options = dict(cwd=directory, env=env, stdin=subprocess.DEVNULL, stderr=subprocess.PIPE,
-                   timeout=case.timeout * args.slower)
+                   timeout=case.timeout * args.slower, start_new_session=True)
     if case.stdout_to is None:
         return subprocess.run(command, stdout=subprocess.PIPE, **options)
     if case.stdout_to == "closed":

@@ -4,7 +4,7 @@ closed, full and read-only file systems, names that are directories or lead
 nowhere, the table of file numbers full, the race for the result name, and
 dosdigest's start-up failures.
 """
-from mounts import full_tmpfs, read_only
+from mounts import fed_fifo, full_tmpfs, read_only, special_file
 from table import Case, Mismatch, e, hashed, hashed_size
 
 ABC = b"abc"
@@ -103,6 +103,42 @@ def result_file_cases():
     ]
 
 
+# Special files, as windigest.exe meets them under Wine (measured there): an
+# input that is a FIFO with no writer or a device opens at once and measures
+# 0 bytes; a socket or /dev/tty (no controlling terminal) cannot be opened.
+# As a result name each one counts as taken. dosdigest's stand-in does the
+# same: DOS has none of them, and the open must not wait.
+SPECIAL_FILES = [
+    # row part, name, kind, the input's lines after the banner
+    ("fifo", "fifo", "fifo", lambda flavour: e.measured(0, flavour)),
+    ("socket", "sock", "socket", lambda flavour: e.open_failure(b"SOCK")),
+    ("null-device", "null", "/dev/null", lambda flavour: e.measured(0, flavour)),
+    ("terminal", "tty", "/dev/tty", lambda flavour: e.open_failure(b"TTY")),
+]
+FED = bytes(i % 251 for i in range(262144))
+
+
+def special_file_cases():
+    rows = []
+    for part, name, kind, lines in SPECIAL_FILES:
+        upper = name.upper().encode()
+        next_name = upper[:-1] + bytes([upper[-1] + 1])
+
+        def as_input(flavour, run, lines=lines):
+            return e.BANNER + lines(flavour)
+        rows.append(Case("input-is-a-%s" % part, [name.encode(), b"out.txt"], as_input, setup=special_file(name, kind),
+                         timeout=10))
+        rows.append(Case("result-name-is-a-%s" % part, [b"abc.txt", name.encode()],
+                         abc_then(e.writing(upper, next_name)), files={"abc.txt": ABC},
+                         setup=special_file(name, kind), after={next_name: RESULT_ABC}, timeout=10))
+    # Fed 64 KiB every half second: DOS returns a short read only at the end of
+    # a file, so the pass hashes every byte up to the override.
+    rows.append(Case("input-is-a-slow-fifo", [b"pipe.bin", b"#262144"],
+                     lambda flavour, run: hashed(flavour, b"PIPE.BIN", FED, size_override=len(FED)),
+                     setup=fed_fifo("pipe.bin", FED), timeout=20))
+    return rows
+
+
 def race_cases():
     raced_first = {"win": {"WINDIGEST_FAULT_RACE": "1"}, "dos": {"DOSDIGEST_FAULT_RACE": "OUT.TXT"}}
     raced_second = {"win": {"WINDIGEST_FAULT_RACE": "1"}, "dos": {"DOSDIGEST_FAULT_RACE": "OUU.TXT"}}
@@ -181,4 +217,4 @@ def memory_cases():
     return rows
 
 
-CASES = read_error_cases() + result_file_cases() + race_cases() + output_cases() + start_up_cases() + memory_cases()
+CASES = read_error_cases() + result_file_cases() + special_file_cases() + race_cases() + output_cases() + start_up_cases() + memory_cases()

@@ -115,7 +115,9 @@ bool is_directory(const std::string& path)
 
 void take_handle(dos::RealModeRegisters& registers, int handle, int fd, bool writing)
 {
-    pc().files[handle] = OpenFile{true, fd, false, writing, 0};
+    struct stat status {};
+    bool sequential = fstat(fd, &status) == 0 && !S_ISREG(status.st_mode);
+    pc().files[handle] = OpenFile{true, fd, false, writing, 0, sequential};
     set_ax(registers, static_cast<std::uint16_t>(handle));
     succeed(registers);
 }
@@ -156,8 +158,11 @@ void open_file(dos::RealModeRegisters& registers, std::uint8_t function)
         flags = access == 0 ? O_RDONLY : (access == 1 ? O_WRONLY : O_RDWR);
         writing = access != 0;
     }
-    int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0644);
+    // DOS has no FIFOs: a host's opens at once, without waiting for a writer,
+    // as a file of no length (what is written to it meanwhile is read on).
+    int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0644);
     if (fd < 0) return fail(registers, error_of(errno));
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     take_handle(registers, handle, fd, writing);
 }
 
@@ -178,6 +183,23 @@ bool is_regular(int fd)
     return fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
 }
 
+// A DOS file read comes back short only at the end of the file. A pipe of the
+// host stands for a file here (DOS's own pipes are files, written whole
+// before the next program reads them), so its reads wait for the count or
+// for its end rather than return what happens to be there.
+ssize_t fill_from_stream(int fd, std::uint8_t* target, std::uint32_t count)
+{
+    std::uint32_t filled = 0;
+    while (filled < count) {
+        ssize_t got = ::read(fd, target + filled, count - filled);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return filled != 0 ? static_cast<ssize_t>(filled) : -1;
+        if (got == 0) break;
+        filled += static_cast<std::uint32_t>(got);
+    }
+    return static_cast<ssize_t>(filled);
+}
+
 void read_file(dos::RealModeRegisters& registers)
 {
     OpenFile* file = file_of(registers);
@@ -191,8 +213,14 @@ void read_file(dos::RealModeRegisters& registers)
     }
     if (!file->standard) pc().file_reads += 1;
     std::uint8_t* target = &pc().memory[linear];
-    ssize_t got = file->standard ? ::read(file->fd, target, count)
-                                 : ::pread(file->fd, target, count, static_cast<off_t>(file->offset));
+    ssize_t got = 0;
+    if (file->standard) {
+        got = ::read(file->fd, target, count);
+    } else if (!file->sequential) {
+        got = ::pread(file->fd, target, count, static_cast<off_t>(file->offset));
+    } else {
+        got = fill_from_stream(file->fd, target, count);
+    }
     if (got < 0) return fail(registers, access_denied);
     file->offset += static_cast<std::uint64_t>(got);
     set_ax(registers, static_cast<std::uint16_t>(got));

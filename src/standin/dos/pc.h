@@ -83,6 +83,7 @@ struct OpenFile {
     bool standard = false;  // handles 0 to 2: the host's own streams, never closed
     bool writing = false;   // opened or created for writing
     std::uint64_t offset = 0;  // 64 bits: DOS shows the low 32, reads go on past 4 GiB
+    bool sequential = false;   // a host pipe or device: read in order, never at an offset
 };
 
 struct Search {

@@ -111,7 +111,10 @@ int open_host(const char* name, int flags, mode_t permissions)
         return ::open("/dev/null", (flags & ~(O_CREAT | O_EXCL | O_TRUNC)) | O_CLOEXEC);
     case standin::HostTarget::path: break;
     }
-    int fd = ::open(host.path.c_str(), flags | O_CLOEXEC, permissions);
+    // Windows opens a FIFO without waiting for the other end (Wine does so):
+    // opened without blocking, then read and written as usual.
+    int fd = ::open(host.path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, permissions);
+    if (fd >= 0) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     if (fd < 0) {
         // Windows finds "SUB\" or "ABC.TXT\" there for an exclusive create;
         // Linux speaks of directories instead.
