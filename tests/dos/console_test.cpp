@@ -191,6 +191,52 @@ TEST_F(ScreenTest, FortyColumnsWrapAtForty)
     expect_cursor(1, 10);
 }
 
+struct BiosFieldCase {
+    const char* what;
+    bool columns_unset;
+    bool rows_unset;
+};
+
+// A BIOS may leave the columns word at 0, and adapters before the EGA never
+// set the rows byte: the side takes 80 columns and 25 rows then.
+TEST_F(ScreenTest, BiosFieldsThatReadZero)
+{
+    const BiosFieldCase cases[] = {
+        {"columns word 0", true, false},
+        {"rows byte 0", false, true},
+        {"both 0", true, true},
+    };
+    for (const BiosFieldCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto start = [&] {
+            standin::Switches switches;
+            switches.screen_mode = 3;
+            switches.bios_columns_unset = c.columns_unset;
+            switches.bios_rows_unset = c.rows_unset;
+            restart(switches);
+            standin::pc().render_on_terminal = false;
+            standin::pc().print_screen_at_end = false;
+            ASSERT_EQ(standin::peek_word(0x44A), c.columns_unset ? 0 : 80);
+            ASSERT_EQ(standin::peek(0x484), c.rows_unset ? 0 : 24);
+        };
+        // Wraps at the 80th column.
+        start();
+        put_cursor(2, 0);
+        platform::print_text(std::string(100, 'x').c_str());
+        EXPECT_EQ(standin::screen_row_text(2), std::string(80, 'x'));
+        EXPECT_EQ(standin::screen_row_text(3), std::string(20, 'x'));
+        // Scrolls below the 25th row.
+        start();
+        label_rows(24);
+        put_cursor(24, 0);
+        platform::print_line(std::string(80, 'W').c_str());
+        EXPECT_EQ(standin::screen_row_text(0), "ROW 2");
+        EXPECT_EQ(standin::screen_row_text(22), std::string(80, 'W'));
+        EXPECT_EQ(standin::screen_row_text(24), "");
+        expect_cursor(24, 0);
+    }
+}
+
 TEST_F(ScreenTest, ActivePageHasItsOwnMemoryAndCursor)
 {
     standin::poke(0x462, 1);

@@ -109,6 +109,14 @@ with tempfile.TemporaryDirectory() as here:
         width = 40 if mode == "1" else 80
         check(f"screen mode {mode}: rows no wider than the screen", all(len(row) <= width for row in rows), screen.stdout)
 
+    # A BIOS that leaves its columns word or (before the EGA) its rows byte at 0:
+    # the run still sees 80 columns and 25 rows.
+    for field in ("DOSDIGEST_BIOS_NO_COLUMNS", "DOSDIGEST_BIOS_NO_ROWS"):
+        screen = run(["data.bin"], here, DOSDIGEST_SCREEN_MODE="3", **{field: "1"})
+        rows = screen.stdout.split(b"\n")
+        check(f"{field}: the screen printed at the end", screen.returncode == 0 and digest_text(data) in rows
+              and all(len(row) <= 80 for row in rows), screen.stdout)
+
     timed = run(["data.bin"], here, DOSDIGEST_TICKS="0x10+0")
     check("frozen clock", timed.returncode == 0, timed.stdout)
 

@@ -123,13 +123,14 @@ void set_video_mode(std::uint8_t mode)
 {
     ModeShape shape = shape_of(mode);
     poke(bios_video_mode, mode);
-    poke_word(bios_columns, static_cast<std::uint16_t>(shape.columns));
+    const Switches& switches = pc().switches;
+    poke_word(bios_columns, switches.bios_columns_unset ? 0 : static_cast<std::uint16_t>(shape.columns));
     poke_word(bios_page_size, static_cast<std::uint16_t>(shape.columns * shape.rows * 2));
     poke_word(bios_page_offset, 0);
     for (std::uint32_t i = 0; i < 16; ++i) poke(bios_cursor_positions + i, 0);
     poke(bios_active_page, 0);
     poke_word(bios_crtc_port, mode == 7 ? 0x3B4 : 0x3D4);
-    poke(bios_last_row, static_cast<std::uint8_t>(shape.rows - 1));
+    poke(bios_last_row, switches.bios_rows_unset ? 0 : static_cast<std::uint8_t>(shape.rows - 1));
     pc().graphics_cells.assign(static_cast<std::size_t>(shape.columns * shape.rows), Cell{' ', 0x07});
     if (shape.text) {
         for (int row = 0; row < shape.rows; ++row) {
@@ -138,14 +139,18 @@ void set_video_mode(std::uint8_t mode)
     }
 }
 
+// The screen as the adapter shows it: what the BIOS fields say, or the mode's
+// own shape where a BIOS leaves a field at 0.
 int screen_columns()
 {
-    return peek_word(bios_columns);
+    int columns = peek_word(bios_columns);
+    return columns != 0 ? columns : shape_of(peek(bios_video_mode)).columns;
 }
 
 int screen_rows()
 {
-    return peek(bios_last_row) + 1;
+    int last_row = peek(bios_last_row);
+    return last_row != 0 ? last_row + 1 : shape_of(peek(bios_video_mode)).rows;
 }
 
 bool is_text_mode()
