@@ -87,6 +87,27 @@ TEST_F(PcTest, AccessPastASelectorsLimitFaults)
     EXPECT_DEATH(dos::write_memory(0x0077, 0, &byte, 1), "general protection fault");
 }
 
+struct LimitCase {
+    std::uint32_t limit;
+    bool taken;
+};
+
+// DPMI 0008h as a host takes it: any limit up to 1 MiB, above that only
+// whole 4 KiB pages (low 12 bits all set).
+TEST_F(PcTest, SegmentLimitsAsAHostTakesThem)
+{
+    const LimitCase cases[] = {
+        {0, true},          {0xFFFFF, true},   {0x100000, false}, {0x100FFE, false},
+        {0x100FFF, true},   {0x10FFFE, false}, {0x10FFFF, true},  {0xFFFFFFFF, true},
+    };
+    for (const LimitCase& c : cases) {
+        std::uint16_t selector = 0;
+        ASSERT_TRUE(dos::allocate_descriptor(selector));
+        EXPECT_EQ(dos::set_segment_limit(selector, c.limit), c.taken) << std::hex << c.limit;
+        EXPECT_TRUE(dos::free_descriptor(selector));
+    }
+}
+
 TEST_F(PcTest, EndingWithASelectorStillAllocatedIsReported)
 {
     EXPECT_EXIT(dos::terminate(5), ::testing::ExitedWithCode(5), "without freeing selector");

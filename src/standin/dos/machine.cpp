@@ -208,6 +208,9 @@ bool set_segment_limit(std::uint16_t selector, std::uint32_t limit)
 {
     standin::Descriptor* descriptor = standin::descriptor_of(selector);
     if (descriptor == nullptr || the_pc.switches.segment_limit_fails) return false;
+    // Above 1 MiB a limit counts in 4 KiB pages: a host refuses one whose low
+    // 12 bits are not all set (DPMI 0.9, function 0008h).
+    if (limit > 0xFFFFF && (limit & 0xFFF) != 0xFFF) return false;
     descriptor->limit = limit;
     return true;
 }
