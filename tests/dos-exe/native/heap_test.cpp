@@ -86,14 +86,19 @@ TEST_F(HeapTest, FreeingEverythingMergesBackIntoWholeRegions)
     }
 }
 
+// A freed block is taken again for a smaller request and for one of exactly
+// its size, before the free space after it.
 TEST_F(HeapTest, FreedBlockIsTakenAgainWithoutGrowing)
 {
-    void* first = runtime::heap_allocate(heap, 1000);
-    void* second = runtime::heap_allocate(heap, 1000);
-    ASSERT_TRUE(runtime::heap_free(heap, first));
-    EXPECT_EQ(runtime::heap_allocate(heap, 900), first);
-    EXPECT_NE(second, nullptr);
-    EXPECT_EQ(asked.size(), 1u);
+    for (std::size_t again : {900u, 1000u}) {
+        SetUp();
+        void* first = runtime::heap_allocate(heap, 1000);
+        void* second = runtime::heap_allocate(heap, 1000);
+        ASSERT_TRUE(runtime::heap_free(heap, first));
+        EXPECT_EQ(runtime::heap_allocate(heap, again), first) << again;
+        EXPECT_NE(second, nullptr);
+        EXPECT_EQ(asked.size(), 1u);
+    }
 }
 
 TEST_F(HeapTest, LargeRequestGrowsByAtLeastItsSize)
