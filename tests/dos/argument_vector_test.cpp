@@ -182,6 +182,10 @@ TEST_F(PatternTest, ExpandsPatternsSortedByByteValue)
         {" ...\\...\\E.BIN", {"SUB\\DEEP\\E.BIN"}},
         {" ...\\...\\*.BIN", {"A.BIN", "B.BIN", "SUB\\D.BIN", "SUB\\DEEP\\E.BIN"}},
         {" C.TXT *.BIN", {"C.TXT", "A.BIN", "B.BIN"}},  // each argument's matches in its place
+        // Drives from A: to Z:, either case; the drive stays in each name.
+        {" A:*.BIN", {"A:A.BIN", "A:B.BIN"}},
+        {" Z:*.BIN", {"Z:A.BIN", "Z:B.BIN"}},
+        {" z:SUB\\*.BIN", {"z:SUB\\D.BIN"}},
     };
     for (const PatternCase& pattern : cases) {
         EXPECT_EQ(from_tail(pattern.tail), pattern.expected) << "tail [" << pattern.tail << "]";
