@@ -192,6 +192,22 @@ TEST_F(PatternTest, ExpandsPatternsSortedByByteValue)
     }
 }
 
+// DOS searches a directory only while the search's whole name ("C:\", the
+// directory, "*.*") fits 127 characters; deeper, the pattern stays as given.
+TEST_F(PatternTest, DirectoriesAsLongAsDosTakes)
+{
+    const std::string fits(116, 'L');  // C:\ + SUB\ + 116 + \*.* = 127
+    const std::string too_long(117, 'L');
+    for (const std::string& name : {fits, too_long}) {
+        make_directory("SUB/" + name);
+        write_file("SUB/" + name + "/G.BIN", "x");
+    }
+    // Longer than a command tail holds: through a response file.
+    write_file("LIST.TXT", "SUB\\" + fits + "\\*.BIN SUB\\" + too_long + "\\*.BIN");
+    EXPECT_EQ(from_tail(" @LIST.TXT"),
+              (Arguments{"SUB\\" + fits + "\\G.BIN", "SUB\\" + too_long + "\\*.BIN"}));
+}
+
 TEST_F(PatternTest, SortsByByteValueNotByLetter)
 {
     write_file("Z.DAT", "x");

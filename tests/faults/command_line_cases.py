@@ -43,7 +43,25 @@ def pattern_cases():
 
 def size_cases():
     long_a = b"a" * 100000
+    # DOS takes a name whose whole form ("C:\" and the name) fits 127
+    # characters; the DOS side's own room for a name is 512 bytes (511 and
+    # its terminator), far past that.
+    fits, too_long = b"n" * 124, b"n" * 125
+    deep = b"d" * 200 + b"/" + b"e" * 200 + b"/"
     return [
+        Case("input-name-of-124-characters", [fits], lambda flavour, run: hashed(flavour, fits.upper(), DATA),
+             files={fits: DATA}),
+        Case("input-name-of-125-characters", [too_long],
+             lambda flavour, run: (hashed(flavour, too_long.upper(), DATA) if flavour == "win"
+                                   else e.BANNER + e.open_failure(too_long.upper())),
+             files={too_long: DATA}),
+        Case("input-name-of-511-characters", [deep + b"f" * 109],
+             lambda flavour, run: (hashed(flavour, (deep + b"f" * 109).upper(), DATA) if flavour == "win"
+                                   else e.BANNER + e.open_failure((deep + b"f" * 109).upper())),
+             flavours=("dos",), files={deep + b"f" * 109: DATA}),
+        Case("input-name-of-512-characters", [deep + b"f" * 110],
+             banner_then(e.open_failure((deep + b"f" * 110).upper())), flavours=("dos",),
+             files={deep + b"f" * 110: DATA}),
         Case("100000-character-input-name", [long_a], banner_then(e.open_failure(long_a.upper()))),
         Case("100000-character-output-name", [b"data.bin", long_a],
              data_run(e.writing(long_a.upper(), None, e.FAILURE)), files={"data.bin": DATA}),
@@ -61,12 +79,23 @@ def size_cases():
 
 def byte_cases():
     high_result = e.result_text(HIGH, DATA)
+    low_half, high_half = HIGH[:64], HIGH[64:]
+    # 128 bytes are more than DOS takes in a name (its whole form, "C:\" and
+    # the name, must fit 127 characters): dosdigest's opens fail there, and
+    # the two halves show the bytes in names that DOS takes.
     return [
         Case("name-of-bytes-128-to-255", [HIGH, b"\xe9t\xe9.txt"],
-             lambda flavour, run: hashed(flavour, HIGH, DATA) + e.writing(b"\xe9T\xe9.TXT"),
-             files={HIGH: DATA}, after={b"\xe9T\xe9.TXT": high_result}),
+             lambda flavour, run: (hashed(flavour, HIGH, DATA) + e.writing(b"\xe9T\xe9.TXT") if flavour == "win"
+                                   else e.BANNER + e.open_failure(HIGH)),
+             files={HIGH: DATA}, after=lambda flavour, run: {b"\xe9T\xe9.TXT": high_result if flavour == "win" else None}),
         Case("output-name-of-bytes-128-to-255", [b"data.bin", HIGH],
-             data_run(e.writing(HIGH)), files={"data.bin": DATA}, after={HIGH: RESULT}),
+             files={"data.bin": DATA},
+             stdout=lambda flavour, run: hashed(flavour, b"DATA.BIN", DATA) + (
+                 e.writing(HIGH) if flavour == "win" else e.writing(HIGH, None, e.FAILURE)),
+             after=lambda flavour, run: {HIGH: RESULT if flavour == "win" else None}),
+        Case("names-of-bytes-128-to-191-and-192-to-255", [low_half, high_half],
+             lambda flavour, run: hashed(flavour, low_half, DATA) + e.writing(high_half),
+             files={low_half: DATA}, after={high_half: e.result_text(low_half, DATA)}),
         # Control bytes inside names: dosdigest opens such a file; Windows
         # refuses the name, so windigest cannot.
         Case("name-with-control-bytes", [b"da\x01\x07\x1bta.bin"],

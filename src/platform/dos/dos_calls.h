@@ -14,7 +14,10 @@ constexpr std::uint16_t error_file_exists = 0x50;
 // Where things sit in the transfer buffer. A name and the find record never
 // share a call with file data, so file data may use the whole buffer.
 constexpr std::uint32_t transfer_name_offset = 0;
-constexpr std::uint32_t transfer_name_room = 0x200;  // ASCIZ, terminator included
+// ASCIZ, terminator included. DOS itself refuses a name far shorter (its whole
+// form must fit 128 bytes), so no name that DOS would take meets this bound:
+// it only keeps a long name's bytes inside the room.
+constexpr std::uint32_t transfer_name_room = 0x200;
 constexpr std::uint32_t transfer_find_offset = 0x200;
 
 // The find record that 4Eh/4Fh fill in (the disk transfer area).

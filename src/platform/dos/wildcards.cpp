@@ -11,7 +11,8 @@ namespace dos {
 namespace {
 
 // Deeper paths are not followed: DOS names are far shorter, and it bounds the
-// walk even where directories loop.
+// walk even where directories loop. DOS refuses a search of a directory this
+// deep already (a whole name fits 128 bytes), so no run on DOS reaches it.
 constexpr std::uint32_t longest_path = 255;
 
 bool is_separator(char byte)

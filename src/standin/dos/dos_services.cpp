@@ -85,10 +85,23 @@ std::string name_at(const dos::RealModeRegisters& registers)
 {
     std::uint32_t linear = buffer_at(registers, 0);
     std::string name;
-    while (linear < conventional_memory_size && pc().memory[linear] != 0 && name.size() < 260) {
+    while (linear < conventional_memory_size && pc().memory[linear] != 0) {
         name.push_back(static_cast<char>(pc().memory[linear++]));
     }
     return name;
+}
+
+// DOS makes every name whole ("C:\DIR\NAME", from the current directory,
+// which here is always the root) in a buffer of 128 bytes, its terminator
+// included, and refuses a name that does not fit with error 3.
+constexpr std::size_t longest_full_name = 127;
+
+bool fits_dos(const std::string& name)
+{
+    bool drive = name.size() >= 2 && name[1] == ':';
+    std::size_t rest = name.size() - (drive ? 2 : 0);
+    bool rooted = rest > 0 && (name[drive ? 2 : 0] == '\\' || name[drive ? 2 : 0] == '/');
+    return 2 + (rooted ? 0 : 1) + rest <= longest_full_name;
 }
 
 OpenFile* file_of(const dos::RealModeRegisters& registers)
@@ -128,7 +141,7 @@ void open_file(dos::RealModeRegisters& registers, std::uint8_t function)
     std::string dos_name = name_at(registers);
     std::string path;
     bool found = false;
-    if (!resolve_name(dos_name, path, found)) return fail(registers, path_not_found);
+    if (!fits_dos(dos_name) || !resolve_name(dos_name, path, found)) return fail(registers, path_not_found);
     if (function == 0x5B && !pc().switches.race_name.empty()) {
         std::string racer = pc().switches.race_name;
         bool same = racer.size() == dos_name.size() &&
@@ -381,6 +394,7 @@ bool next_found(std::uint32_t id)
 void find_first(dos::RealModeRegisters& registers)
 {
     std::string pattern = name_at(registers);
+    if (!fits_dos(pattern)) return fail(registers, path_not_found);
     std::replace(pattern.begin(), pattern.end(), '\\', '/');
     std::size_t slash = pattern.rfind('/');
     std::string directory_name = slash == std::string::npos ? "" : pattern.substr(0, slash + 1);
