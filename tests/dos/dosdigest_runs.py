@@ -62,7 +62,7 @@ with tempfile.TemporaryDirectory() as here:
     literal = run(["'*.BIN'"], here)
     check("host quotes are part of the name", b"\"'*.BIN'\"" in literal.stdout, literal.stdout)
 
-    # 124 characters with "\\data.bin": as long as DOS takes a name, and with
+    # 124 characters with "\data.bin": as long as DOS takes a name, and with
     # the output name more than the command tail holds.
     deep = os.path.join("d" * 55, "e" * 59)
     os.makedirs(os.path.join(here, deep))
