@@ -30,6 +30,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import threading
 from dataclasses import dataclass, field
 from typing import Dict, List, Optional
 
@@ -143,7 +144,9 @@ def assemble(source, target):
     """nasm builds our .COM helpers; each is remade when its source is newer."""
     if not os.path.exists(target) or os.path.getmtime(target) < os.path.getmtime(source):
         os.makedirs(os.path.dirname(target), exist_ok=True)
-        subprocess.run(["nasm", "-f", "bin", "-o", target, source], check=True, timeout=60)
+        building = "%s.%d.%d" % (target, os.getpid(), threading.get_ident())
+        subprocess.run(["nasm", "-f", "bin", "-o", building, source], check=True, timeout=60)
+        os.replace(building, target)  # whole, for boots started side by side
     return target
 
 

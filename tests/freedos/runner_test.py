@@ -1,0 +1,113 @@
+#!/usr/bin/env python3
+"""The FreeDOS runner itself, with our TAIL.COM (it prints its command tail in
+brackets and ends with the tail's last byte): that each run gets exactly its
+arguments, its own directory, its own output and errorlevel; that commands
+started first report theirs; that a run can be typed by a path of its own;
+that a boot which ends elsewhere than at the end of the batch, or never ends,
+is reported as such, with the results before that point kept.
+
+    runner_test.py          (needs ../shared/dos/freedos)
+"""
+import concurrent.futures
+import os
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+import freedos_session as fd  # noqa: E402
+
+Run = fd.Run
+
+
+def check(name, got, want, problems):
+    if got != want:
+        problems.append("%s: %r, expected %r" % (name, got, want))
+
+
+def plain_runs(problems):
+    """One boot with a start command and rows that differ in every result."""
+    rows = [
+        # (run, output, errorlevel, files after)
+        (Run([]), b"[]\r\n", 0, {}),
+        (Run([b"A"]), b"[ A]\r\n", 65, {}),
+        # FreeCOM would take the quote for the start of a string running into
+        # a trailing redirection; the runner puts the redirection first.
+        (Run([b"#1'000", b"x"]), b"[ #1'000 x]\r\n", ord("x"), {}),
+        (Run([b""]), b'[ ""]\r\n', ord('"'), {}),
+        (Run([b"~"], {"in.txt": b"kept\r\n", "sub/deep.bin": b"\x00\xff"}), b"[ ~]\r\n", ord("~"),
+         {"IN.TXT": b"kept\r\n", "SUB/DEEP.BIN": b"\x00\xff"}),
+        # Typed by a path relative to the run's directory C:\T\Rnnn.
+        (Run([b"rel"], program=b"..\\..\\TAIL.COM"), b"[ rel]\r\n", ord("l"), {}),
+        # Left on the screen: no output file, the errorlevel still there.
+        (Run([b"B"], screen=True), None, ord("B"), {}),
+    ]
+    session = fd.Session(fd.helper("tail"), memory="none", start=["TAIL S", "TAIL.COM"])
+    outcome = session.run([row[0] for row in rows])
+    check("problem", outcome.problem, None, problems)
+    check("start 0", (outcome.started[0].output, outcome.started[0].errorlevel), (b"[ S]\r\n", ord("S")),
+          problems)
+    check("start 1", (outcome.started[1].output, outcome.started[1].errorlevel), (b"[]\r\n", 0), problems)
+    for index, ((run, output, level, after), result) in enumerate(zip(rows, outcome.results)):
+        check("run %d output" % index, result.output, output, problems)
+        check("run %d errorlevel" % index, result.errorlevel, level, problems)
+        check("run %d files before" % index, result.before, after, problems)
+        check("run %d files after" % index, result.after, after, problems)
+    return outcome
+
+
+def cut_short(problems):
+    """QEMU ended by a run before the batch's end: that run and the rest have
+    no errorlevel, the runs before keep theirs, and the boot says so."""
+    session = fd.Session(fd.helper("tail"), memory="none")
+    outcome = session.run([Run([b"1"]), Run([b"Q"], program=b"\\QEXIT.COM"), Run([b"2"])])
+    check("status", outcome.status, 2 * ord("Q") + 1, problems)
+    if not outcome.problem or "did not get to its end" not in outcome.problem:
+        problems.append("problem: %r" % outcome.problem)
+    check("errorlevels", [r.errorlevel for r in outcome.results], [ord("1"), None, None], problems)
+    check("outputs", [r.output for r in outcome.results], [b"[ 1]\r\n", b"", None], problems)
+    return outcome
+
+
+def hang(problems):
+    """A run that never ends: the boot is killed at its timeout."""
+    session = fd.Session(fd.helper("tail"), memory="none", timeout=10)
+    outcome = session.run([Run([b"0"]), Run([b"HANG"])])
+    check("status", outcome.status, None, problems)
+    if not outcome.problem or "did not end within 10 s" not in outcome.problem:
+        problems.append("problem: %r" % outcome.problem)
+    check("errorlevels", [r.errorlevel for r in outcome.results], [ord("0"), None], problems)
+    return outcome
+
+
+def refused(problems):
+    """What a batch line cannot carry, and names DOS cannot hold, fail before any boot."""
+    session = fd.Session(fd.helper("tail"), memory="none")
+    for runs in ([Run([b"50%"])], [Run([b"a>b"])], [Run([], {"long-name.txt": b""})],
+                 [Run([], {"a.txt": b"", "A.TXT": b""})]):
+        try:
+            session.run(runs)
+            problems.append("%r was taken" % runs)
+        except ValueError:
+            pass
+
+
+def main():
+    fd.files_or_skip("FreeDOS runner", "none")
+    checks = [plain_runs, cut_short, hang, refused]
+    found = {c.__name__: [] for c in checks}
+    with concurrent.futures.ThreadPoolExecutor(len(checks)) as pool:
+        outcomes = list(pool.map(lambda c: c(found[c.__name__]), checks))
+    failed = 0
+    for check_, outcome in zip(checks, outcomes):
+        problems = found[check_.__name__]
+        print("%s %s" % ("FAIL" if problems else "ok  ", check_.__name__))
+        for problem in problems:
+            print("    " + problem)
+        if problems and outcome is not None:
+            print("    QEMU said: %r" % outcome.console)
+        failed += bool(problems)
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
