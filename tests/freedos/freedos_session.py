@@ -24,6 +24,7 @@ runs one command by hand and shows what it printed, the files of its directory
 and its errorlevel.
 """
 import argparse
+import hashlib
 import os
 import re
 import shutil
@@ -31,6 +32,7 @@ import subprocess
 import sys
 import tempfile
 import threading
+import time
 from dataclasses import dataclass, field
 from typing import Dict, List, Optional
 
@@ -111,6 +113,7 @@ class Outcome:
     problem: Optional[str]  # None when the batch ran to its end
     console: str  # what QEMU itself said
     drive: str  # the files of C: afterwards, on this machine
+    seconds: float  # the boot's time, from QEMU's start to its end
 
 
 def files_of(directory):
@@ -140,20 +143,22 @@ def batch_line(*words, redirect=None):
     return b">" + redirect + b" " + line if redirect else line
 
 
-def assemble(source, target):
-    """nasm builds our .COM helpers; each is remade when its source is newer."""
-    if not os.path.exists(target) or os.path.getmtime(target) < os.path.getmtime(source):
+def helper(name, build=None):
+    """The path of our helper NAME.COM (qexit, tail, screen), assembled by nasm
+    into a folder named after its source's digest, so that a stale copy from
+    another tree is never taken for it."""
+    source = os.path.join(HERE, name + ".asm")
+    with open(source, "rb") as f:
+        digest = hashlib.sha256(f.read()).hexdigest()[:16]
+    build = build or os.environ.get("FREEDOS_HELPERS") or os.path.join(
+        tempfile.gettempdir(), "freedos-helpers-%d" % os.getuid())
+    target = os.path.join(build, digest, name.upper() + ".COM")
+    if not os.path.exists(target):
         os.makedirs(os.path.dirname(target), exist_ok=True)
         building = "%s.%d.%d" % (target, os.getpid(), threading.get_ident())
         subprocess.run(["nasm", "-f", "bin", "-o", building, source], check=True, timeout=60)
         os.replace(building, target)  # whole, for boots started side by side
     return target
-
-
-def helper(name, build=None):
-    """The path of our helper NAME.COM (qexit, tail, screen), assembled into build."""
-    build = build or os.path.join(tempfile.gettempdir(), "freedos-helpers-%d" % os.getuid())
-    return assemble(os.path.join(HERE, name + ".asm"), os.path.join(build, name.upper() + ".COM"))
 
 
 def _mtools_env():
@@ -319,7 +324,9 @@ class Session:
         make_floppy(floppy, self.memory)
         image, cylinders = make_disk(disk, stage)
         timeout = self.timeout or 60 + 3 * (len(runs) + len(self.start))
+        began = time.monotonic()
         status, console, problem = boot(floppy, disk, cylinders, timeout)
+        seconds = time.monotonic() - began
 
         os.makedirs(back)
         _mtools("mcopy", "-s", "-n", "-i", image, "::/*", back + "/")
@@ -344,7 +351,7 @@ class Session:
         results = [result("R", i, befores[i]) for i in range(len(runs))]
         if problem is None and status != DONE_STATUS:
             problem = "the batch did not get to its end: QEMU ended with %s" % status
-        return Outcome(started, results, status, problem, console, back)
+        return Outcome(started, results, status, problem, console, back, seconds)
 
 
 def upper_case(directory):
