@@ -93,7 +93,7 @@ def main():
             for problem in problems:
                 print("    " + problem)
             failed += bool(problems)
-        print("     (a boot of %d rows: %.1f s)" % (len(share), outcome.seconds))
+        print("     (a boot of %d rows: %s)" % (len(share), outcome.boots))
         if outcome.problem:
             failed += 1
             print("FAIL boot of %d rows: %s\nQEMU said: %s" % (len(share), outcome.problem, outcome.console))

@@ -59,7 +59,11 @@ MIN_CYLINDERS = 32  # 16 MiB: enough 2 KiB clusters for FAT16, under 32 MiB
 DONE = b"Z"
 DONE_STATUS = 2 * DONE[0] + 1
 CUT_SHORT = b"E"  # AUTOEXEC.BAT's own way out, should RUN.BAT stop early
+IDE_STALL = b"Timeout at await_ide"  # the BIOS's line when a read of C: stalled
 
+# The longest command tail, leading blank included, that FreeCOM hands over
+# unchanged (measured; DOS itself holds 126).
+MAX_TAIL = 125
 SHORT_NAME = re.compile(r"^[^.\\/ ]{1,8}(\.[^.\\/ ]{1,3})?$")
 # Bytes that a line of the batch cannot hand to a program unchanged.
 BATCH_BYTES = set(b"\r\n\x00%<>|")
@@ -113,7 +117,8 @@ class Outcome:
     problem: Optional[str]  # None when the batch ran to its end
     console: str  # what QEMU itself said
     drive: str  # the files of C: afterwards, on this machine
-    seconds: float  # the boot's time, from QEMU's start to its end
+    seconds: float  # the last boot's time, from QEMU's start to its end
+    boots: str  # each boot's time and the BIOS's IDE stalls in it
 
 
 def files_of(directory):
@@ -243,10 +248,11 @@ def make_disk(path, stage):
 class Session:
     """One boot: the program (a file on this machine, put at C:\\NAME), the files
     `beside` it (DOS name -> path or bytes), the memory setup, the commands to
-    start first, a timeout for the whole boot (default from the number of runs)."""
+    start first, a timeout for each boot (default from the number of runs), and
+    how many times a boot that overran it is made afresh and tried again."""
 
     def __init__(self, program=None, name=None, memory=DEFAULT_MEMORY, start=(), beside=None,
-                 timeout=None, work=None, helpers=None):
+                 timeout=None, work=None, helpers=None, retries=1):
         if memory not in MEMORY:
             raise ValueError("memory setup %r: one of %s" % (memory, ", ".join(MEMORY)))
         self.program = program
@@ -257,6 +263,7 @@ class Session:
         self.timeout = timeout
         self.work = work
         self.helpers = helpers
+        self.retries = retries
 
     def batch(self, runs):
         lines = [b"@ECHO OFF"]
@@ -266,6 +273,10 @@ class Session:
         for index, run in enumerate(runs):
             program = run.program if run.program is not None else b"C:\\" + self.name.encode()
             words = [program] + [b'""' if a == b"" else _bytes(a) for a in run.args]
+            tail = len(b" ".join(words)) - len(program)
+            if tail > MAX_TAIL:
+                raise ValueError("run %d: a command tail of %d bytes; FreeCOM passes %d unchanged"
+                                 % (index, tail, MAX_TAIL))
             command = batch_line(*words, redirect=None if run.screen else b"\\O\\R%03d.OUT" % index)
             lines += [b"CD \\T\\R%03d" % index, command,
                       b">\\O\\R%03d.RC ECHO %%ERRORLEVEL%%" % index, b"CD \\"]
@@ -321,12 +332,21 @@ class Session:
 
         floppy = os.path.join(work, "floppy.img")
         disk = os.path.join(work, "c.img")
-        make_floppy(floppy, self.memory)
-        image, cylinders = make_disk(disk, stage)
+        bios = os.path.join(work, "bios.log")
+        # Room for one stall of the BIOS's 32 s IDE timeout (see boot()).
         timeout = self.timeout or 60 + 3 * (len(runs) + len(self.start))
-        began = time.monotonic()
-        status, console, problem = boot(floppy, disk, cylinders, timeout)
-        seconds = time.monotonic() - began
+        tries = []
+        for _ in range(1 + self.retries):
+            make_floppy(floppy, self.memory)
+            image, cylinders = make_disk(disk, stage)
+            began = time.monotonic()
+            status, console, problem = boot(floppy, disk, cylinders, timeout, bios)
+            seconds = time.monotonic() - began
+            with open(bios, "rb") as f:
+                stalls = f.read().count(IDE_STALL)
+            tries.append("%.1f s%s" % (seconds, ", %d IDE stall(s)" % stalls if stalls else ""))
+            if status is not None:
+                break
 
         os.makedirs(back)
         _mtools("mcopy", "-s", "-n", "-i", image, "::/*", back + "/")
@@ -351,7 +371,7 @@ class Session:
         results = [result("R", i, befores[i]) for i in range(len(runs))]
         if problem is None and status != DONE_STATUS:
             problem = "the batch did not get to its end: QEMU ended with %s" % status
-        return Outcome(started, results, status, problem, console, back, seconds)
+        return Outcome(started, results, status, problem, console, back, seconds, "; ".join(tries))
 
 
 def upper_case(directory):
@@ -362,16 +382,24 @@ def upper_case(directory):
                 os.rename(os.path.join(root, name), os.path.join(root, name.upper()))
 
 
-def boot(floppy, disk, cylinders, timeout):
+def boot(floppy, disk, cylinders, timeout, bios_log):
     """Boots FreeDOS from the floppy with C: and waits for QEMU to end; returns
-    (exit status or None, QEMU's own output, problem or None)."""
+    (exit status or None, QEMU's own output, problem or None).
+
+    In a few boots in a hundred, more on a loaded machine, a read of C: stalls
+    until the BIOS gives up after its 32 s IDE timeout and tries again; its log
+    (the debug port 0x402, kept in bios_log) then says "Timeout at await_ide".
+    The run goes on correctly, only later. A virtio disk has no such stall but
+    the BIOS's virtio driver does not work under JEMMEX's virtual 8086 mode
+    (a boot reset, the FAT of C: damaged), so C: stays on IDE."""
     command = [
-        "qemu-system-i386", "-accel", "tcg", "-m", "32", "-display", "none", "-no-reboot",
-        "-nic", "none", "-serial", "none", "-parallel", "none", "-monitor", "none",
+        "qemu-system-i386", "-nodefaults", "-accel", "tcg", "-m", "32", "-vga", "std",
+        "-display", "none", "-no-reboot",
+        "-chardev", "file,id=bios,path=%s" % bios_log, "-device", "isa-debugcon,iobase=0x402,chardev=bios",
         "-drive", "file=%s,format=raw,if=floppy,index=0" % floppy,
         "-drive", "if=floppy,index=1",  # an empty B:, so that touching it does not ask for a disk
         "-drive", "file=%s,format=raw,if=none,id=c" % disk,
-        "-device", "ide-hd,drive=c,cyls=%d,heads=%d,secs=%d" % (cylinders, HEADS, SECTORS),
+        "-device", "ide-hd,drive=c,bus=ide.0,unit=0,cyls=%d,heads=%d,secs=%d" % (cylinders, HEADS, SECTORS),
         "-boot", "a", "-device", "isa-debug-exit,iobase=0xf4,iosize=0x04",
     ]
     machine = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,

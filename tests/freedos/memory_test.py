@@ -37,7 +37,7 @@ def main():
         problems = [] if got == want else ["HDPMI32 gave %r, expected %r" % (got, want)]
         if outcome.problem:
             problems.append(outcome.problem)
-        print("%s %s (a boot of %.1f s)" % ("FAIL" if problems else "ok  ", memory, outcome.seconds))
+        print("%s %s (a boot of %s)" % ("FAIL" if problems else "ok  ", memory, outcome.boots))
         for problem in problems:
             print("    " + problem)
         if problems:

@@ -38,6 +38,8 @@ def plain_runs(problems):
          {"IN.TXT": b"kept\r\n", "SUB/DEEP.BIN": b"\x00\xff"}),
         # Typed by a path relative to the run's directory C:\T\Rnnn.
         (Run([b"rel"], program=b"..\\..\\TAIL.COM"), b"[ rel]\r\n", ord("l"), {}),
+        # The longest command tail that FreeCOM passes unchanged.
+        (Run([b"x" * 123 + b"y"]), b"[ " + b"x" * 123 + b"y]\r\n", ord("y"), {}),
         # Left on the screen: no output file, the errorlevel still there.
         (Run([b"B"], screen=True), None, ord("B"), {}),
     ]
@@ -69,11 +71,14 @@ def cut_short(problems):
 
 
 def hang(problems):
-    """A run that never ends: the boot is killed at its timeout."""
-    session = fd.Session(fd.helper("tail"), memory="none", timeout=10)
+    """A run that never ends: the boot is killed at its timeout, and not tried
+    again when the session says so. The timeout leaves room for one stall of
+    the BIOS (see freedos_session.boot) before the first run."""
+    session = fd.Session(fd.helper("tail"), memory="none", timeout=40, retries=0)
     outcome = session.run([Run([b"0"]), Run([b"HANG"])])
     check("status", outcome.status, None, problems)
-    if not outcome.problem or "did not end within 10 s" not in outcome.problem:
+    check("boots", outcome.boots.count(";"), 0, problems)
+    if not outcome.problem or "did not end within 40 s" not in outcome.problem:
         problems.append("problem: %r" % outcome.problem)
     check("errorlevels", [r.errorlevel for r in outcome.results], [ord("0"), None], problems)
     return outcome
@@ -82,7 +87,7 @@ def hang(problems):
 def refused(problems):
     """What a batch line cannot carry, and names DOS cannot hold, fail before any boot."""
     session = fd.Session(fd.helper("tail"), memory="none")
-    for runs in ([Run([b"50%"])], [Run([b"a>b"])], [Run([], {"long-name.txt": b""})],
+    for runs in ([Run([b"50%"])], [Run([b"a>b"])], [Run([b"x" * 62, b"y" * 62])], [Run([], {"long-name.txt": b""})],
                  [Run([], {"a.txt": b"", "A.TXT": b""})]):
         try:
             session.run(runs)

@@ -78,7 +78,7 @@ def main():
         for problem in problems:
             print("    " + problem)
         failed += bool(problems)
-    print("     (the boot: %.1f s)" % outcome.seconds)
+    print("     (the boot: %s)" % outcome.boots)
     if outcome.problem:
         failed += 1
         print("FAIL %s" % outcome.problem)
