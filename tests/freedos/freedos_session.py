@@ -431,8 +431,12 @@ def main():
         name, _, path = given.partition("=")
         with open(path, "rb") as f:
             files[name] = f.read()
-    session = Session(args.program, args.name, args.memory, args.start, beside, args.timeout)
-    outcome = session.run([Run([os.fsencode(a) for a in args.arguments], files)])
+    try:
+        session = Session(args.program, args.name, args.memory, args.start, beside, args.timeout)
+        outcome = session.run([Run([os.fsencode(a) for a in args.arguments], files)])
+    except ValueError as error:
+        print("freedos_session: %s (--name gives the program an 8.3 name)" % error, file=sys.stderr)
+        return 2
     for command, started in zip(args.start, outcome.started):
         print("start %r: errorlevel %s, printed %r" % (command, started.errorlevel, started.output))
     result = outcome.results[0]
