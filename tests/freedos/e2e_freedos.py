@@ -25,7 +25,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "dos-exe"))
 sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
 import cases  # noqa: E402
 import freedos_session as fd  # noqa: E402
-from e2e_dosbox import native_output, why_not_dos  # noqa: E402
+from e2e_dosbox import dos_argument, native_output, why_not_dos  # noqa: E402
 from run_cases import file_problems, show  # noqa: E402
 
 NAME = "DOSDIGST.EXE"
@@ -67,6 +67,9 @@ def main():
         if args.only and case.name not in args.only:
             continue
         reason = why_not_dos(case)
+        tail = len(b" " + b" ".join(dos_argument(a) for a in case.args))
+        if not reason and tail > fd.MAX_TAIL:
+            reason = "command tail of %d bytes, longer than FreeCOM passes" % tail
         if reason:
             print("skip %s: %s" % (case.name, reason))
         else:
