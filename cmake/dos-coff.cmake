@@ -1,7 +1,8 @@
 # dosdigest.exe: the core, the DOS side and our own run time compiled
 # freestanding for i386, each object through the assembler of the DJGPP
-# binutils, linked by their ld into a COFF image behind the linker's real-mode
-# loader, whose settings tools/dos/loader_settings.py then writes.
+# binutils, linked by their ld into a plain COFF image; our real-mode loader
+# (src/loader/dos) goes in front of it, and tools/dos/loader_settings.py
+# writes the loader's settings.
 # Included by the root CMakeLists.txt when DIGEST_DOS_COFF is on.
 include_guard(GLOBAL)
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
@@ -34,26 +35,22 @@ set(CMAKE_CXX_COMPILE_OBJECT
 set(CMAKE_CXX_LINK_EXECUTABLE
     "${DOS_COFF_LD} -T ${DOS_COFF_LINKER_SCRIPT} -Map <TARGET>.map <OBJECTS> -o <TARGET> --start-group <LINK_LIBRARIES> --end-group")
 
-# The same core and DOS side as the native build, from their own lists.
-add_library(digest_core STATIC)
-target_include_directories(digest_core PUBLIC ${PROJECT_SOURCE_DIR}/src)
-add_subdirectory(${PROJECT_SOURCE_DIR}/src/md5 ${CMAKE_BINARY_DIR}/src/md5)
-add_subdirectory(${PROJECT_SOURCE_DIR}/src/text ${CMAKE_BINARY_DIR}/src/text)
-add_subdirectory(${PROJECT_SOURCE_DIR}/src/run ${CMAKE_BINARY_DIR}/src/run)
-add_library(platform_common STATIC ${PROJECT_SOURCE_DIR}/src/platform/numbered_files.cpp)
-target_link_libraries(platform_common PUBLIC digest_core)
-add_subdirectory(${PROJECT_SOURCE_DIR}/src/platform/dos ${CMAKE_BINARY_DIR}/src/platform/dos)
+# The core and the DOS side from the one list that the native build reads too.
+add_subdirectory(${PROJECT_SOURCE_DIR}/src ${CMAKE_BINARY_DIR}/src)
 add_subdirectory(${PROJECT_SOURCE_DIR}/src/runtime/dos ${CMAKE_BINARY_DIR}/src/runtime/dos)
+add_subdirectory(${PROJECT_SOURCE_DIR}/src/loader/dos ${CMAKE_BINARY_DIR}/src/loader/dos)
 
 # A program of ours over the run time, as the loader starts it: linked with our
-# script, its loader settings written after the link.
+# script, then the loader put in front and its settings written.
 function(dos_coff_program target)
-    set_target_properties(${target} PROPERTIES SUFFIX ".exe" LINK_DEPENDS ${DOS_COFF_LINKER_SCRIPT})
+    set_target_properties(${target} PROPERTIES SUFFIX ".exe" LINK_DEPENDS "${DOS_COFF_LINKER_SCRIPT};${DOS_LOADER}")
+    add_dependencies(${target} dos_loader)
     add_custom_command(TARGET ${target} POST_BUILD
+        COMMAND ${Python3_EXECUTABLE} ${DOS_COFF_TOOLS}/put_loader.py ${DOS_LOADER} $<TARGET_FILE:${target}>
         COMMAND ${Python3_EXECUTABLE} ${DOS_COFF_TOOLS}/loader_settings.py $<TARGET_FILE:${target}>
                 --stack ${DOSDIGEST_STACK_SIZE} --transfer ${DOSDIGEST_TRANSFER_SIZE}
                 --host ${DOSDIGEST_DPMI_HOST}
-        COMMENT "Writing the loader's settings into $<TARGET_FILE_NAME:${target}>"
+        COMMENT "Putting the loader in front of $<TARGET_FILE_NAME:${target}> and writing its settings"
         VERBATIM)
 endfunction()
 

@@ -77,12 +77,11 @@ def check_form(image, nm_symbols):
         expect("entry point is the run time's start", nm_symbols.get("start") == entry)
 
     settings = loader_settings.read_settings(image)
-    expect("loader information block (%s)" % settings["magic"], settings["magic"].startswith("go32stub, v 2."))
+    expect("loader information block (%s)" % settings["magic"], settings["magic"] == "dosdigest loader")
     expect("stack of at least 1 MiB (%d)" % settings["stack"], settings["stack"] >= 1 << 20)
     expect("transfer buffer of 16 KiB (%d)" % settings["transfer"], settings["transfer"] == 16384)
     expect("DPMI host HDPMI32.EXE (%s)" % settings["host"], settings["host"] == "HDPMI32.EXE")
-    expect("the loader's message for a missing host", b"Load error: $" in image[:start]
-           and b"no DPMI" in image[:start])
+    expect("the loader's message for a missing host", b" must be beside the program or on PATH\0" in image[:start])
     return problems
 
 

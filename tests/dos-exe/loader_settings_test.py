@@ -57,7 +57,7 @@ def main():
 
     not_images = [
         ("no MZ header", b"PK" + image[2:]),
-        ("no information block", image.replace(b"go32stub", b"go32stuX")),
+        ("no information block", image.replace(b"dosdigest loader", b"dosdigest loadeX")),
         ("block size too small", image[:at + ls.SIZE_AT] + b"\x10\0\0\0" + image[at + ls.SIZE_AT + 4:]),
         ("too short to be an image", image[:0x20]),
     ]

@@ -1,20 +1,21 @@
 #!/usr/bin/env python3
-"""Reads or writes the settings of the real-mode loader in front of a COFF
-image made by the DJGPP linker: the program's stack, the transfer buffer in
-DOS memory and the file name of the DPMI host program that the loader starts
-when no host is active.
+"""Reads or writes the settings of our real-mode loader (src/loader/dos) in
+front of dosdigest.exe's COFF image: the program's stack, the transfer buffer
+in DOS memory and the file name of the DPMI host program that the loader
+starts when no host is active.
 
     loader_settings.py IMAGE --stack BYTES --transfer BYTES --host NAME
     loader_settings.py IMAGE            (prints the settings)
 
 The settings sit in the loader's information block, found by its magic text
-inside the loader, before the COFF header.
+inside the loader, before the COFF header; its layout is that of
+src/runtime/dos/loader_info.h.
 """
 import argparse
 import struct
 import sys
 
-MAGIC = b"go32stub"
+MAGIC = b"dosdigest loader"
 BLOCK_SIZE = 0x54      # the fields below, as far as this tool knows them
 SIZE_AT = 0x10
 STACK_AT = 0x14

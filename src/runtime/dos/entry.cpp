@@ -1,7 +1,7 @@
-// The entry point that the loader jumps to, and the switch to the program's
-// stack. On entry DS and ES select the program's memory, FS the loader's DOS
-// memory with the information block at offset 0, and SS:ESP a small stack
-// inside the transfer buffer, which the program must leave before using it.
+// The entry point that our loader (src/loader/dos) jumps to. On entry DS, ES
+// and SS select the program's memory block, ESP is at its top, above .bss,
+// with the stack of the loader's settings below it, and FS selects the
+// loader's DOS memory with the information block at offset 0.
 asm(R"(
     .text
     .globl start
@@ -20,18 +20,7 @@ start:
 1:  xorl %esi, %esi
     movl $_runtime_loader_info, %edi
     rep movsb %fs:(%esi), %es:(%edi)
-    movw %ds, %ax
-    movw %ax, %ss
-    movl $_runtime_boot_stack + 16384, %esp
+    andl $-16, %esp
     call _runtime_start
 2:  jmp 2b
-
-    .globl _runtime_run_on_stack
-_runtime_run_on_stack:
-    movl 8(%esp), %eax
-    movl 4(%esp), %esp
-    call *%eax
-3:  jmp 3b
-
-    .lcomm _runtime_boot_stack, 16384
 )");

@@ -1,7 +1,7 @@
 /* The layout of dosdigest.exe: the three sections that the loader knows, the
    static constructors' table in .data, and the bounds of .bss, which the entry
    point clears. */
-OUTPUT_FORMAT("coff-go32-exe")
+OUTPUT_FORMAT("coff-go32")
 ENTRY(start)
 SECTIONS
 {

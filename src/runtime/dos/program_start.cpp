@@ -1,6 +1,6 @@
 // From the entry point to the DOS side: DS made to reach all memory, the
-// transfer buffer described, the program's own stack of the size that the
-// loader's settings ask for, static constructors, then dos::start_program.
+// transfer buffer described, static constructors, then dos::start_program,
+// on the stack that the loader gave (the size its settings ask for).
 #include "platform/dos/machine.h"
 #include "runtime/dos/dpmi.h"
 #include "runtime/dos/loader_info.h"
@@ -19,7 +19,6 @@ std::uint32_t data_base = 0;
 
 namespace {
 
-constexpr std::uint32_t smallest_stack = 64 * 1024;
 constexpr std::uint32_t whole_address_space = 0xFFFFFFFF;
 constexpr std::uint8_t start_failed_code = 1;
 
@@ -36,13 +35,6 @@ void run_constructors()
         --entry;
         (*entry)();
     }
-}
-
-void run_program()
-{
-    run_constructors();
-    dos::start_program();
-    dos::terminate(0);
 }
 
 }  // namespace
@@ -69,11 +61,7 @@ extern "C" void runtime_start()
         fail("Cannot reach the transfer buffer; exiting\r\n");
     }
 
-    std::uint32_t stack_size = runtime_loader_info.minimum_stack;
-    if (stack_size < smallest_stack) stack_size = smallest_stack;
-    std::uint32_t linear = 0;
-    std::uint32_t handle = 0;
-    if (!dpmi_allocate_memory(stack_size, linear, handle)) fail("No memory for the stack; exiting\r\n");
-    std::uint32_t top = (linear - data_base + stack_size) & ~std::uint32_t{15};
-    runtime_run_on_stack(top, run_program);
+    run_constructors();
+    dos::start_program();
+    dos::terminate(0);
 }

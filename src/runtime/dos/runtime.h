@@ -27,5 +27,4 @@ void write_error(const char* message);
 
 extern "C" {
 [[noreturn]] void runtime_start();
-[[noreturn]] void runtime_run_on_stack(std::uint32_t top, void (*body)());
 }

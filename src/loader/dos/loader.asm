@@ -1,0 +1,980 @@
+; dosdigest.exe's real-mode loader: a small MZ program in front of the COFF
+; image. It checks DOS, gives back the conventional memory it does not need,
+; finds a 32-bit DPMI host (starting the host program named in its settings
+; when none is active: beside the program first, then along PATH), switches
+; to protected mode, loads the image's sections into one DPMI memory block
+; through the transfer buffer and jumps to the image's entry point.
+;
+; What the program finds on entry (src/runtime/dos/entry.cpp):
+;   CS      32-bit code, base = the block, limit = the block
+;   DS ES SS 32-bit data over the same bytes; ESP at the top of the block,
+;           where the stack of the settings' size lies above .bss
+;   FS      the loader's own segment: the information block at offset 0
+; Every failure prints one line on standard output and ends with its own
+; return code (the table is in README.md, section "The loader").
+;
+; Assembled by NASM into a flat file: nasm -f bin loader.asm -o loader.bin
+
+        cpu     386
+        bits    16
+
+HEADER_BYTES    equ 32
+STACK_BYTES     equ 2048
+COFF_HEADERS    equ 20 + 28 + 3 * 40
+
+; Return codes, one per kind of failure.
+RC_DOS_VERSION  equ 102
+RC_LOW_MEMORY   equ 103
+RC_NO_HOST      equ 104
+RC_HOST_ABSENT  equ 105
+RC_NO_SWITCH    equ 106
+RC_DESCRIPTORS  equ 107
+RC_EXT_MEMORY   equ 108
+RC_FILE_ACCESS  equ 109
+RC_BAD_IMAGE    equ 110
+
+; ---------------------------------------------------------------------------
+; The MZ header: DOS loads the loader alone (its file length), gives it at
+; least its own variables and stack, and as much more as there is, which the
+; loader gives back at once.
+        section header start=0
+        db      'MZ'
+        dw      file_bytes % 512                ; bytes in the last page
+        dw      (file_bytes + 511) / 512        ; pages
+        dw      0                               ; relocations
+        dw      HEADER_BYTES / 16               ; header paragraphs
+        dw      (variables_end - body_end + 15) / 16 ; least extra paragraphs
+        dw      0FFFFh                          ; most extra paragraphs
+        dw      0                               ; SS (from the load segment)
+        dw      stack_top                       ; SP
+        dw      0                               ; checksum
+        dw      start                           ; IP
+        dw      0                               ; CS
+        dw      1Ch                             ; relocation table
+        dw      0                               ; overlay
+        dd      0
+
+; ---------------------------------------------------------------------------
+        section body follows=header vstart=0
+
+; The information block, at offset 0 of the loader's segment. Its settings
+; (stack, transfer, host) are written by tools/dos/loader_settings.py; the
+; rest is filled in before the jump. Layout: src/runtime/dos/loader_info.h.
+info:
+info_magic:             db      'dosdigest loader'
+info_size:              dd      info_end - info
+info_stack:             dd      1048576
+info_memory_handle:     dd      0
+info_initial_size:      dd      0
+info_transfer_size:     dw      16384
+info_transfer_selector: dw      0
+info_transfer_segment:  dw      0
+info_psp_selector:      dw      0
+info_code_selector:     dw      0
+info_environment_size:  dw      0
+info_base_name:         times 8 db 0
+info_program_name:      times 16 db 0
+info_host_name:         db      'HDPMI32.EXE'
+                        times 16 - ($ - info_host_name) db 0
+info_end:
+
+; ---- Texts of the messages (zero-terminated).
+t_load_error    db      'Load error: ', 0
+t_colon         db      ': ', 0
+t_crlf          db      13, 10, 0
+t_dos_version   db      'this program needs DOS 3.0 or later', 0
+t_no_path       db      'the program', 39, 's own path is missing from the environment', 0
+t_low_memory    db      'not enough conventional memory to load the program; free some', 0
+t_host_memory   db      'not enough conventional memory to start ', 0
+t_no_host_1     db      'no DPMI host is active; ', 0
+t_no_host_2     db      ' must be beside the program or on PATH', 0
+t_not_started   db      ' could not be started (DOS error ', 0
+t_ran_1         db      ' ran (return code ', 0
+t_ran_2         db      ') but no 32-bit DPMI host is active', 0
+t_close_paren   db      ')', 0
+t_no_switch     db      'the DPMI host did not switch to 32-bit protected mode', 0
+t_descriptors   db      'the DPMI host gave no descriptors', 0
+t_ext_memory_1  db      'not enough extended memory (', 0
+t_ext_memory_2  db      ' KiB needed)', 0
+t_cannot_open   db      'cannot open the program', 39, 's file', 0
+t_cannot_read   db      'cannot read the program', 39, 's file', 0
+t_cut_short     db      'the program', 39, 's file is cut short', 0
+t_not_image     db      'the program', 39, 's file holds no 32-bit image behind its loader', 0
+t_path_name     db      'PATH='
+t_section_names db      '.text', 0, 0, 0, '.data', 0, 0, 0, '.bss', 0, 0, 0, 0
+empty_tail      db      0, 13
+
+; ---------------------------------------------------------------------------
+start:
+        mov     ax, cs
+        mov     ds, ax
+        mov     bx, es
+        mov     es, ax
+        cld
+        mov     di, file_body_end       ; DOS leaves the variables as it found them
+        mov     cx, stack_bottom - file_body_end
+        xor     al, al
+        rep     stosb
+        mov     [psp_segment], bx
+        mov     [loader_segment], cs
+
+        ; DOS 3.0 or later: handles, the program's path in the environment.
+        mov     ax, 3000h
+        int     21h
+        cmp     al, 3
+        jae     .dos_ok
+        mov     al, RC_DOS_VERSION
+        mov     si, t_dos_version
+        jmp     fail
+.dos_ok:
+        ; Keep the PSP, this loader, its variables and stack and the transfer
+        ; buffer; give the rest back.
+        mov     ax, cs
+        add     ax, (variables_end - info + 15) / 16
+        mov     [transfer_segment], ax
+        mov     [info_transfer_segment], ax
+        mov     bx, [info_transfer_size]
+        add     bx, 15
+        rcr     bx, 1                   ; a 16-bit size plus 15 may carry
+        shr     bx, 3
+        add     bx, ax
+        sub     bx, [psp_segment]
+        mov     es, [psp_segment]
+        mov     ah, 4Ah
+        int     21h
+        push    ds
+        pop     es
+        call    find_own_path           ; before any failure names the path
+        jnc     .memory_kept
+        mov     al, RC_LOW_MEMORY
+        mov     si, t_low_memory
+        jmp     fail
+.memory_kept:
+        cmp     byte [path], 0
+        jne     .path_known
+        mov     al, RC_FILE_ACCESS
+        mov     si, t_no_path
+        jmp     fail
+.path_known:
+        call    check_image             ; before a host is started for nothing
+        call    host_active
+        jnc     .host_ready
+        call    start_host
+.host_ready:
+        jmp     switch_to_protected_mode
+
+; ---- The program's own path: the string after the environment's last one
+; and its count word. Also the environment's size and the names in the block.
+; Keeps the carry flag (the result of the memory call before it).
+find_own_path:
+        pushf
+        push    ds
+        mov     es, [psp_segment]
+        mov     ax, [es:2Ch]
+        mov     [environment_segment], ax
+        push    ds
+        pop     es
+        mov     di, path
+        mov     byte [di], 0
+        or      ax, ax
+        jz      .done
+        mov     ds, ax
+        xor     si, si
+.skip_string:
+        cmp     byte [si], 0
+        je      .strings_end
+.skip_char:
+        lodsb
+        or      al, al
+        jnz     .skip_char
+        cmp     si, 32768
+        jb      .skip_string
+        jmp     .done
+.strings_end:
+        inc     si                      ; the empty string
+        cmp     word [si], 1
+        jne     .done
+        add     si, 2
+        mov     cx, PATH_ROOM - 1
+.copy:
+        lodsb
+        stosb
+        or      al, al
+        jz      .copied
+        loop    .copy
+        mov     byte [es:di], 0
+.copied:
+        pop     ds
+        push    ds
+        mov     [info_environment_size], si
+        ; The file name: after the last backslash, slash or colon.
+        mov     si, path
+        mov     bx, si
+.last_part:
+        lodsb
+        or      al, al
+        jz      .name_found
+        cmp     al, '\'
+        je      .part
+        cmp     al, '/'
+        je      .part
+        cmp     al, ':'
+        jne     .last_part
+.part:
+        mov     bx, si
+        jmp     .last_part
+.name_found:
+        mov     [name_at], bx
+        mov     si, bx
+        mov     di, info_program_name
+        mov     cx, 15
+.program_name:
+        lodsb
+        or      al, al
+        jz      .base_name
+        stosb
+        loop    .program_name
+.base_name:
+        mov     si, bx
+        mov     di, info_base_name
+        mov     cx, 8
+.base_char:
+        lodsb
+        or      al, al
+        jz      .done
+        cmp     al, '.'
+        je      .done
+        stosb
+        loop    .base_char
+.done:
+        pop     ds
+        push    ds
+        pop     es
+        popf
+        ret
+
+; ---- Opens the program's file and reads the COFF headers behind the loader:
+; an i386 executable with .text, .data and .bss, all of whose bytes the file
+; holds, or one of the failures.
+check_image:
+        mov     ax, 3D00h
+        mov     dx, path
+        int     21h
+        jnc     .opened
+        mov     al, RC_FILE_ACCESS
+        mov     si, t_cannot_open
+        jmp     fail
+.opened:
+        mov     [file_handle], ax
+        mov     bx, ax
+        mov     ax, 4202h               ; the file's length
+        xor     cx, cx
+        xor     dx, dx
+        int     21h
+        jc      .read_failed
+        mov     [file_length], ax
+        mov     [file_length + 2], dx
+        mov     ax, 4200h
+        mov     cx, file_bytes >> 16
+        mov     dx, file_bytes & 0FFFFh
+        int     21h
+        jc      .read_failed
+        mov     ah, 3Fh
+        mov     cx, COFF_HEADERS
+        mov     dx, coff
+        int     21h
+        jc      .read_failed
+        cmp     ax, COFF_HEADERS
+        jb      .cut_short
+        cmp     word [coff + 0], 014Ch  ; i386
+        jne     .not_image
+        cmp     word [coff + 2], 3      ; sections
+        jne     .not_image
+        cmp     word [coff + 16], 28    ; optional header
+        jne     .not_image
+        test    word [coff + 18], 2     ; executable
+        jz      .not_image
+        cmp     word [coff + 20], 010Bh
+        jne     .not_image
+        mov     si, t_section_names
+        mov     di, coff + 48
+        mov     cx, 3
+.section_name:
+        push    cx
+        push    di
+        mov     cx, 8
+        repe    cmpsb
+        pop     di
+        pop     cx
+        jne     .not_image
+        add     di, 40
+        loop    .section_name
+        ; Addresses: .text from 4 KiB up, .data above it, .bss above that,
+        ; all below 1 GiB; the entry point inside .text.
+        mov     eax, [text_vaddr]
+        cmp     eax, 1000h
+        jb      .not_image
+        add     eax, [text_size]
+        jc      .not_image
+        cmp     eax, [data_vaddr]
+        ja      .not_image
+        mov     eax, [data_vaddr]
+        add     eax, [data_size]
+        jc      .not_image
+        cmp     eax, [bss_vaddr]
+        ja      .not_image
+        mov     eax, [bss_vaddr]
+        add     eax, [bss_size]
+        jc      .not_image
+        cmp     eax, 40000000h
+        jae     .not_image
+        mov     [image_end], eax
+        mov     eax, [coff + 36]        ; entry point
+        mov     [entry_point], eax
+        sub     eax, [text_vaddr]
+        jb      .not_image
+        cmp     eax, [text_size]
+        jae     .not_image
+        ; The file holds both sections' bytes.
+        mov     si, coff + 48
+        call    section_in_file
+        jc      .cut_short
+        mov     si, coff + 48 + 40
+        call    section_in_file
+        jc      .cut_short
+        ret
+.read_failed:
+        mov     al, RC_FILE_ACCESS
+        mov     si, t_cannot_read
+        jmp     fail
+.cut_short:
+        mov     al, RC_BAD_IMAGE
+        mov     si, t_cut_short
+        jmp     fail
+.not_image:
+        mov     al, RC_BAD_IMAGE
+        mov     si, t_not_image
+        jmp     fail
+
+; Carry set when the section at SI (its header) ends beyond the file.
+section_in_file:
+        mov     eax, [si + 20]          ; file position, from the COFF header
+        add     eax, [si + 16]          ; size
+        jc      .beyond
+        add     eax, file_bytes
+        jc      .beyond
+        cmp     eax, [file_length]
+        ja      .beyond
+        clc
+        ret
+.beyond:
+        stc
+        ret
+
+; ---- Carry clear when a DPMI host that runs 32-bit programs is active; its
+; entry and the paragraphs of its private data are kept.
+host_active:
+        push    es
+        mov     ax, 1687h
+        int     2Fh
+        or      ax, ax
+        jnz     .none
+        test    bl, 1
+        jz      .none
+        mov     [host_entry], di
+        mov     [host_entry + 2], es
+        mov     [host_paragraphs], si
+        pop     es
+        clc
+        ret
+.none:
+        pop     es
+        stc
+        ret
+
+; ---- No host: the first host program found, beside the program and then in
+; each directory of PATH, is run, whatever it returns; then a host must be
+; active, or the loader fails.
+start_host:
+        ; Beside the program: its path up to the file name.
+        mov     si, path
+        mov     cx, [name_at]
+        sub     cx, si
+        mov     di, host_path
+        rep     movsb
+        call    try_host
+        jnc     .ran
+        ; PATH, in order.
+        call    find_path_variable
+        jc      .not_found
+.next_entry:
+        mov     ds, [environment_segment]
+        mov     di, host_path
+        mov     cx, PATH_ROOM - 16      ; room for a backslash and the name
+.entry_char:
+        lodsb
+        or      al, al
+        jz      .entry_end
+        cmp     al, ';'
+        je      .entry_end
+        jcxz    .entry_char             ; too long: dropped below
+        stosb
+        dec     cx
+        jmp     .entry_char
+.entry_end:
+        push    cs
+        pop     ds
+        mov     [path_cursor], si
+        mov     [path_last], al
+        cmp     di, host_path           ; an empty entry names nothing
+        je      .entry_done
+        jcxz    .entry_done
+        mov     al, [di - 1]
+        cmp     al, '\'
+        je      .separated
+        cmp     al, '/'
+        je      .separated
+        cmp     al, ':'
+        je      .separated
+        mov     al, '\'
+        stosb
+.separated:
+        call    try_host
+        jnc     .ran
+.entry_done:
+        mov     si, [path_cursor]
+        cmp     byte [path_last], 0
+        jne     .next_entry
+.not_found:
+        mov     al, RC_NO_HOST
+        call    begin_line
+        mov     si, t_no_host_1
+        call    append
+        mov     si, info_host_name
+        call    append
+        mov     si, t_no_host_2
+        call    append
+        jmp     end_line
+.ran:
+        call    host_active
+        jc      .still_none
+        ret
+.still_none:
+        mov     al, RC_HOST_ABSENT
+        call    begin_line
+        mov     si, host_path
+        call    append
+        mov     si, t_ran_1
+        call    append
+        movzx   eax, byte [host_return_code]
+        call    append_number
+        mov     si, t_ran_2
+        call    append
+        jmp     end_line
+
+; SI: the PATH variable's value in the environment (DS unchanged), or carry.
+find_path_variable:
+        mov     es, [environment_segment]
+        xor     di, di
+        cmp     word [environment_segment], 0
+        je      .none
+.variable:
+        cmp     byte [es:di], 0
+        je      .none
+        mov     si, t_path_name
+        mov     cx, 5
+        push    di
+        repe    cmpsb
+        pop     bx
+        je      .found
+        mov     di, bx
+        xor     al, al
+        mov     cx, 32768
+        repne   scasb
+        jne     .none
+        jmp     .variable
+.found:
+        mov     si, di
+        push    ds
+        pop     es
+        clc
+        ret
+.none:
+        push    ds
+        pop     es
+        stc
+        ret
+
+; The host's name after the directory in host_path (DI at its end). Carry set
+; when no such file is there; otherwise the program is run and its return
+; code kept, and only a failure to run it ends the loader.
+try_host:
+        mov     si, info_host_name
+.name:
+        lodsb
+        stosb
+        or      al, al
+        jnz     .name
+        mov     ax, 4300h
+        mov     dx, host_path
+        int     21h
+        jc      .absent
+        test    cl, 18h                 ; a directory or a volume label
+        jnz     .absent
+        mov     word [exec_block], 0    ; the loader's environment
+        mov     word [exec_block + 2], empty_tail
+        mov     [exec_block + 4], cs
+        mov     ax, [psp_segment]
+        mov     word [exec_block + 6], 5Ch
+        mov     [exec_block + 8], ax
+        mov     word [exec_block + 10], 6Ch
+        mov     [exec_block + 12], ax
+        mov     [saved_sp], sp
+        mov     [saved_ss], ss
+        mov     bx, exec_block
+        mov     dx, host_path
+        mov     ax, 4B00h
+        int     21h
+        cli
+        mov     ss, [cs:saved_ss]
+        mov     sp, [cs:saved_sp]
+        sti
+        push    cs
+        pop     ds
+        push    cs
+        pop     es
+        cld
+        jc      .not_run
+        mov     ah, 4Dh
+        int     21h
+        mov     [host_return_code], al
+        clc
+        ret
+.absent:
+        stc
+        ret
+.not_run:
+        push    ax
+        cmp     ax, 8                   ; not enough memory
+        jne     .other
+        mov     al, RC_LOW_MEMORY
+        call    begin_line
+        mov     si, t_host_memory
+        call    append
+        mov     si, host_path
+        call    append
+        jmp     end_line
+.other:
+        mov     al, RC_HOST_ABSENT
+        call    begin_line
+        mov     si, host_path
+        call    append
+        mov     si, t_not_started
+        call    append
+        pop     ax
+        movzx   eax, ax
+        call    append_number
+        mov     si, t_close_paren
+        call    append
+        jmp     end_line
+
+; ---------------------------------------------------------------------------
+; The switch, then the image into its block and the jump.
+switch_to_protected_mode:
+        mov     bx, [host_paragraphs]
+        xor     ax, ax
+        or      bx, bx
+        jz      .no_private_data
+        mov     ah, 48h
+        int     21h
+        jnc     .no_private_data
+        mov     al, RC_LOW_MEMORY
+        mov     si, t_low_memory
+        jmp     fail
+.no_private_data:
+        mov     es, ax
+        mov     ax, 1                   ; a 32-bit program
+        call    far [host_entry]
+        jnc     .in_protected_mode
+        push    cs
+        pop     ds
+        mov     al, RC_NO_SWITCH
+        mov     si, t_no_switch
+        jmp     fail
+.in_protected_mode:
+        ; CS, DS and SS select the loader's segment, ES the PSP.
+        mov     byte [protected], 1
+        mov     [info_psp_selector], es
+        mov     [info_code_selector], cs
+        push    ds
+        pop     es
+        mov     ax, 0002h               ; the transfer buffer
+        mov     bx, [transfer_segment]
+        int     31h
+        jc      no_descriptors
+        mov     [info_transfer_selector], ax
+        mov     [transfer_selector], ax
+
+        ; One block: the image from address 0, .bss, then the stack.
+        mov     eax, [image_end]
+        add     eax, 0FFFh
+        and     eax, 0FFFFF000h
+        mov     ecx, [info_stack]
+        add     ecx, 0FFFh
+        and     ecx, 0FFFFF000h
+        add     eax, ecx
+        jc      ext_memory
+        mov     [block_size], eax
+        mov     [info_initial_size], eax
+        mov     cx, ax
+        shr     eax, 16
+        mov     bx, ax
+        mov     ax, 0501h
+        int     31h
+        jc      ext_memory
+        mov     [block_linear], cx
+        mov     [block_linear + 2], bx
+        mov     [info_memory_handle], di
+        mov     [info_memory_handle + 2], si
+
+        mov     ax, 0000h               ; code and data descriptors
+        mov     cx, 2
+        int     31h
+        jc      no_descriptors
+        mov     [code_selector], ax
+        push    ax
+        mov     ax, 0003h
+        int     31h
+        mov     bx, ax
+        pop     ax
+        add     ax, bx
+        mov     [data_selector], ax
+        mov     bx, [code_selector]
+        mov     dl, 0FAh & 9Fh          ; present, code, readable
+        call    describe
+        jc      no_descriptors
+        mov     bx, [data_selector]
+        mov     dl, 0F2h & 9Fh          ; present, data, writable
+        call    describe
+        jc      no_descriptors
+
+        ; .text and .data from the file.
+        mov     si, coff + 48
+        call    load_section
+        mov     si, coff + 48 + 40
+        call    load_section
+        mov     word [rm_eax], 3E00h
+        mov     ax, [file_handle]
+        mov     [rm_ebx], ax
+        call    dos_call
+
+        ; The jump, with FS on the information block.
+        mov     ax, [data_selector]
+        mov     bx, [code_selector]
+        movzx   ebx, bx
+        mov     ecx, [entry_point]
+        mov     edx, [block_size]
+        mov     si, ds
+        mov     fs, si
+        xor     si, si
+        mov     gs, si
+        mov     es, ax
+        mov     ss, ax
+        mov     esp, edx
+        push    ebx
+        push    ecx
+        mov     ds, ax
+        o32 retf
+
+; Base, access rights and limit of the descriptor BX; DL the access byte
+; without its privilege level, which is the loader's own.
+describe:
+        push    bx
+        push    dx
+        mov     ax, 0007h
+        mov     cx, [block_linear + 2]
+        mov     dx, [block_linear]
+        int     31h
+        pop     dx
+        pop     bx
+        jc      .done
+        mov     cx, cs
+        and     cl, 3
+        shl     cl, 5
+        or      cl, dl
+        mov     ch, 40h                 ; 32-bit
+        mov     ax, 0009h
+        int     31h
+        jc      .done
+        mov     eax, [block_size]
+        dec     eax
+        mov     dx, ax
+        shr     eax, 16
+        mov     cx, ax
+        mov     ax, 0008h
+        int     31h
+.done:
+        ret
+
+; The section whose header is at SI, read through the transfer buffer to its
+; address in the block.
+load_section:
+        mov     eax, [si + 20]
+        add     eax, file_bytes
+        mov     word [rm_eax], 4200h
+        mov     bx, [file_handle]
+        mov     [rm_ebx], bx
+        mov     [rm_edx], ax
+        shr     eax, 16
+        mov     [rm_ecx], ax
+        push    si
+        call    dos_call
+        pop     si
+        jc      read_error
+        mov     eax, [si + 12]          ; address
+        mov     [load_at], eax
+        mov     eax, [si + 16]          ; bytes
+        mov     [load_left], eax
+.piece:
+        mov     eax, [load_left]
+        or      eax, eax
+        jz      .done
+        movzx   ecx, word [info_transfer_size]
+        cmp     eax, ecx
+        jae     .sized
+        mov     ecx, eax
+.sized:
+        mov     word [rm_eax], 3F00h
+        mov     ax, [file_handle]
+        mov     [rm_ebx], ax
+        mov     [rm_ecx], cx
+        mov     word [rm_edx], 0
+        mov     ax, [transfer_segment]
+        mov     [rm_ds], ax
+        call    dos_call
+        jc      read_error
+        movzx   ecx, word [rm_eax]
+        or      ecx, ecx
+        jz      cut_short
+        sub     [load_left], ecx
+        jb      cut_short
+        mov     edi, [load_at]
+        add     [load_at], ecx
+        push    ds
+        mov     es, [data_selector]
+        mov     ds, [transfer_selector]
+        xor     esi, esi
+        a32 rep movsb
+        pop     ds
+        push    ds
+        pop     es
+        jmp     .piece
+.done:
+        ret
+
+; Interrupt 21h in real mode with the registers of rm_* (DS as rm_ds says);
+; carry as DOS set it. Clobbers AX, BX, CX, EDI.
+dos_call:
+        xor     ax, ax
+        mov     [rm_flags], ax
+        mov     [rm_es], ax
+        mov     [rm_fs], ax
+        mov     [rm_gs], ax
+        mov     [rm_sp], ax             ; the host gives the stack
+        mov     [rm_ss], ax
+        mov     ax, 0300h
+        mov     bx, 21h
+        xor     cx, cx
+        mov     edi, rm_registers
+        int     31h
+        jc      .failed
+        test    byte [rm_flags], 1
+        jnz     .failed
+        clc
+        ret
+.failed:
+        stc
+        ret
+
+no_descriptors:
+        mov     al, RC_DESCRIPTORS
+        mov     si, t_descriptors
+        jmp     fail
+ext_memory:
+        mov     al, RC_EXT_MEMORY
+        call    begin_line
+        mov     si, t_ext_memory_1
+        call    append
+        mov     eax, [image_end]
+        add     eax, [info_stack]
+        shr     eax, 10
+        inc     eax
+        call    append_number
+        mov     si, t_ext_memory_2
+        call    append
+        jmp     end_line
+read_error:
+        mov     al, RC_FILE_ACCESS
+        mov     si, t_cannot_read
+        jmp     fail
+cut_short:
+        mov     al, RC_BAD_IMAGE
+        mov     si, t_cut_short
+        jmp     fail
+
+; ---------------------------------------------------------------------------
+; The one line of a failure: "PATH: reason" (or "Load error: reason" while
+; the path is unknown), written to standard output; then the return code AL.
+fail:
+        push    si
+        call    begin_line
+        pop     si
+        call    append
+end_line:
+        mov     si, t_crlf
+        call    append
+        mov     cx, di
+        sub     cx, line
+        mov     [rm_ecx], cx
+        mov     word [rm_ebx], 1
+        mov     word [rm_edx], line
+        mov     word [rm_eax], 4000h
+        cmp     byte [protected], 0
+        jne     .protected
+        mov     ax, 4000h
+        mov     bx, 1
+        mov     dx, line
+        int     21h
+        jmp     .end
+.protected:
+        mov     ax, [loader_segment]
+        mov     [rm_ds], ax
+        call    dos_call
+.end:
+        mov     al, [return_code]
+        mov     ah, 4Ch
+        int     21h
+
+; AL: the return code. Starts the line in DI with the path or "Load error".
+begin_line:
+        push    ds                      ; DS: the loader's segment, in either mode
+        pop     es
+        mov     [return_code], al
+        mov     di, line
+        cmp     byte [path], 0
+        je      .no_path
+        mov     si, path
+        call    append
+        mov     si, t_colon
+        jmp     append
+.no_path:
+        mov     si, t_load_error
+        ; fall through
+; The zero-terminated text at SI after DI, as far as the line has room.
+append:
+        lodsb
+        or      al, al
+        jz      .done
+        cmp     di, line + LINE_ROOM - 3
+        jae     append
+        stosb
+        jmp     append
+.done:
+        ret
+
+; EAX in decimal after DI.
+append_number:
+        mov     ebx, 10
+        xor     cx, cx
+.digit:
+        xor     edx, edx
+        div     ebx
+        add     dl, '0'
+        push    dx
+        inc     cx
+        or      eax, eax
+        jnz     .digit
+.put:
+        pop     ax
+        stosb
+        loop    .put
+        ret
+
+        align   16, db 0
+body_end:
+; The loader ends here in the file; the COFF image starts at the next
+; 512-byte boundary.
+        times   (512 - (HEADER_BYTES + body_end - info) % 512) % 512 db 0
+file_body_end:
+
+; ---------------------------------------------------------------------------
+; Variables, stack and (above them, at run time) the transfer buffer.
+PATH_ROOM       equ     144
+LINE_ROOM       equ     320
+
+        absolute file_body_end
+loader_segment:         resw    1
+psp_segment:            resw    1
+environment_segment:    resw    1
+transfer_segment:       resw    1
+transfer_selector:      resw    1
+code_selector:          resw    1
+data_selector:          resw    1
+file_handle:            resw    1
+name_at:                resw    1
+path_cursor:            resw    1
+path_last:              resb    1
+protected:              resb    1
+return_code:            resb    1
+host_return_code:       resb    1
+saved_sp:               resw    1
+saved_ss:               resw    1
+host_entry:             resd    1
+host_paragraphs:        resw    1
+exec_block:             resb    14
+                        alignb  4
+file_length:            resd    1
+image_end:              resd    1
+entry_point:            resd    1
+block_size:             resd    1
+block_linear:           resd    1
+load_at:                resd    1
+load_left:              resd    1
+coff:                   resb    COFF_HEADERS
+rm_registers:
+rm_edi:                 resd    1
+rm_esi:                 resd    1
+rm_ebp:                 resd    1
+                        resd    1
+rm_ebx:                 resd    1
+rm_edx:                 resd    1
+rm_ecx:                 resd    1
+rm_eax:                 resd    1
+rm_flags:               resw    1
+rm_es:                  resw    1
+rm_ds:                  resw    1
+rm_fs:                  resw    1
+rm_gs:                  resw    1
+rm_ip:                  resw    1
+rm_cs:                  resw    1
+rm_sp:                  resw    1
+rm_ss:                  resw    1
+path:                   resb    PATH_ROOM
+host_path:              resb    PATH_ROOM
+line:                   resb    LINE_ROOM
+                        alignb  2
+stack_bottom:
+                        resb    STACK_BYTES
+stack_top:
+                        alignb  16
+variables_end:
+
+; Offsets of the COFF headers' fields used above.
+text_vaddr      equ     coff + 48 + 12
+text_size       equ     coff + 48 + 16
+data_vaddr      equ     coff + 48 + 40 + 12
+data_size       equ     coff + 48 + 40 + 16
+bss_vaddr       equ     coff + 48 + 80 + 12
+bss_size        equ     coff + 48 + 80 + 16
+
+file_bytes      equ     HEADER_BYTES + (file_body_end - info)
