@@ -47,6 +47,7 @@ function(dos_coff_program target)
     add_dependencies(${target} dos_loader)
     add_custom_command(TARGET ${target} POST_BUILD
         COMMAND ${Python3_EXECUTABLE} ${DOS_COFF_TOOLS}/put_loader.py ${DOS_LOADER} $<TARGET_FILE:${target}>
+                --keep-coff $<TARGET_FILE_DIR:${target}>/$<TARGET_FILE_BASE_NAME:${target}>.coff
         COMMAND ${Python3_EXECUTABLE} ${DOS_COFF_TOOLS}/loader_settings.py $<TARGET_FILE:${target}>
                 --stack ${DOSDIGEST_STACK_SIZE} --transfer ${DOSDIGEST_TRANSFER_SIZE}
                 --host ${DOSDIGEST_DPMI_HOST}

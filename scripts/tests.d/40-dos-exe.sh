@@ -1,15 +1,26 @@
-# dosdigest.exe: the dos-coff cross build, its form and loader settings, and the
-# loader in DOSBox without a DPMI host; with DPMI_HOST=path of a DPMI host
-# program (HDPMI32.EXE), also the run time, the end-to-end table (against the
-# native dosdigest when stage 10 built it) and the screen, in DOSBox.
+# dosdigest.exe: the dos-coff cross build, its form and loader settings, and in
+# DOSBox the loader's rows, the run time, the end-to-end table (against a native
+# dosdigest that this stage builds itself) and the screen. The DPMI host is
+# DPMI_HOST, by default ../shared/dos/hx/HDPMI32.EXE when that file is there;
+# without one the checks that need it say SKIPPED.
 set -euo pipefail
-native=build/dev/src/platform/dos/dosdigest
-settings=(-DDOSDIGEST_NATIVE=)
-if [ -x "$native" ]; then settings=(-DDOSDIGEST_NATIVE="$PWD/$native"); fi
-cmake --preset dos-coff "${settings[@]}" >/dev/null
-cmake --build --preset dos-coff
-if [ -z "${DPMI_HOST:-}" ]; then
-    echo "DPMI_HOST is not set: the checks of dosdigest.exe under a DPMI host in DOSBox are SKIPPED"
+shared_host=../shared/dos/hx/HDPMI32.EXE
+if [ -z "${DPMI_HOST:-}" ] && [ -f "$shared_host" ]; then
+    DPMI_HOST=$(cd "$(dirname "$shared_host")" && pwd)/HDPMI32.EXE
+fi
+export DPMI_HOST=${DPMI_HOST:-}
+
+# The native dosdigest to compare the DOSBox runs with, in a tree of its own.
+cmake -S . -B build/dos-native -G Ninja -DCMAKE_BUILD_TYPE=Release -DDIGEST_TESTS=OFF >/dev/null
+cmake --build build/dos-native --target dosdigest -j8
+native=$PWD/build/dos-native/src/platform/dos/dosdigest
+
+cmake --preset dos-coff -DDOSDIGEST_NATIVE="$native" >/dev/null
+cmake --build --preset dos-coff -j8
+if [ -z "$DPMI_HOST" ]; then
+    echo "no DPMI host (DPMI_HOST unset, $shared_host absent): the checks of dosdigest.exe under it are SKIPPED"
+else
+    echo "DPMI host: $DPMI_HOST"
 fi
 # Each check has its own timeout; this one bounds the stage as a whole.
 timeout 1200 ctest --test-dir build/dos-coff/tests/dos-exe --output-on-failure -j4

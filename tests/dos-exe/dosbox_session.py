@@ -31,15 +31,20 @@ def put_host(host, drive, name="HDPMI32.EXE"):
     shutil.copyfile(host, os.path.join(drive, name))
 
 
-def resident_host():
-    """The batch line that makes the host resident for the whole session: the
-    linker's loader, starting HDPMI32 itself, fails its own first run (see
-    host_start_test.py), so the checks of the program start with a host active."""
-    return "HDPMI32.EXE -r > NUL"
+# The name that the packages give the program, 8.3 as DOS wants it.
+PROGRAM = "DOSDIGST.EXE"
 
 
-def configuration(drive, cycles="max"):
-    return "\n".join([
+# DOSBox's memory setups: extra configuration lines, and the return code of the
+# DPMI host started plainly there (its mode: 1 XMS, 0 raw).
+MEMORY_SETUPS = {
+    "default": ([], 1),
+    "no-xms-ems": (["[dos]", "xms=false", "ems=false"], 0),
+}
+
+
+def configuration(drive, cycles="max", memory="default"):
+    return "\n".join(MEMORY_SETUPS[memory][0] + [
         "[sdl]", "fullscreen=false", "output=surface",
         "[dosbox]", "machine=svga_s3", "memsize=31",
         "[cpu]", "core=auto", "cycles=%s" % cycles,
@@ -50,7 +55,7 @@ def configuration(drive, cycles="max"):
     ]) + "\n"
 
 
-def run(work, drive, commands, timeout=240, cycles="max"):
+def run(work, drive, commands, timeout=240, cycles="max", memory="default"):
     """Runs the commands (bytes or str lines) in DOSBox; returns DOSBox's own
     output, or raises RuntimeError when the session overran its timeout."""
     lines = [c.decode("latin-1") if isinstance(c, bytes) else c for c in commands]
@@ -58,7 +63,7 @@ def run(work, drive, commands, timeout=240, cycles="max"):
         f.write("\n".join(["@echo off"] + lines) + "\n")
     conf = os.path.join(work, "dosbox.conf")
     with open(conf, "w", encoding="latin-1", newline="\n") as f:
-        f.write(configuration(drive, cycles))
+        f.write(configuration(drive, cycles, memory))
     env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy", HOME=work)
     box = subprocess.Popen(["dosbox", "-conf", conf, "-exit"], cwd=work, env=env,
                            stdout=subprocess.PIPE, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL)

@@ -92,9 +92,11 @@ def main():
         drive = os.path.join(work, "c")
         for sub in ("T", "O"):
             os.makedirs(os.path.join(drive, sub))
-        shutil.copyfile(args.exe, os.path.join(drive, "DD.EXE"))
+        shutil.copyfile(args.exe, os.path.join(drive, box.PROGRAM))
+        # No host resident: every row's start has the loader start the host
+        # beside the program, which leaves when the row's run ends.
         box.put_host(host, drive)
-        commands = [box.resident_host()]
+        commands = []
         befores = []
         for index, case in enumerate(rows):
             directory = os.path.join(drive, "T", "C%03d" % index)
@@ -104,7 +106,7 @@ def main():
                 with open(os.path.join(directory, name), "wb") as f:
                     f.write(data)
             befores.append(files_of(directory))
-            line = b"\\DD.EXE " + b" ".join(dos_argument(a) for a in case.args) + b" > \\O\\C%03d.OUT" % index
+            line = b"\\" + box.PROGRAM.encode() + b" " + b" ".join(dos_argument(a) for a in case.args) + b" > \\O\\C%03d.OUT" % index
             # DOSBox opens a redirection even when the "if" is false: jump round it.
             commands += [b"cd \\T\\C%03d" % index, line,
                          b"if errorlevel 1 goto nonzero%03d" % index, b"goto next%03d" % index,

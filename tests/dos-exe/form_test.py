@@ -4,7 +4,10 @@ COFF header of an i386 executable behind it, the three sections that the
 loader loads, the entry point, the loader's settings, and no symbol left
 undefined.
 
-    form_test.py --exe dosdigest.exe --nm i586-pc-msdosdjgpp-nm
+    form_test.py --exe dosdigest.exe --nm i586-pc-msdosdjgpp-nm --coff dosdigest.coff
+
+The symbols come from the plain COFF image that the build keeps beside the
+program (nm reads no loader in front of it); it must be the program's image.
 """
 import argparse
 import os
@@ -101,11 +104,16 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--exe", required=True)
     parser.add_argument("--nm", required=True)
+    parser.add_argument("--coff", required=True)
     args = parser.parse_args()
     with open(args.exe, "rb") as f:
         image = f.read()
-    found, undefined = symbols(args.nm, args.exe)
+    with open(args.coff, "rb") as f:
+        plain = f.read()
+    found, undefined = symbols(args.nm, args.coff)
     problems = check_form(image, found)
+    if image[loader_settings.loader_length(image):] != plain:
+        problems.append("the image behind the loader is not %s" % args.coff)
     if undefined:
         problems.append("undefined symbols: %s" % " ".join(undefined))
     # The checks must see a broken image as broken: a few faults put in on purpose.

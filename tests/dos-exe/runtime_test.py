@@ -29,7 +29,7 @@ def main():
         os.mkdir(drive)
         shutil.copyfile(args.probe, os.path.join(drive, "PROBE.EXE"))
         box.put_host(host, drive)
-        commands = [box.resident_host(), "SET PROBEVAR=probe value", "PROBE.EXE CHECK tail-words > CHECK.TXT"]
+        commands = ["SET PROBEVAR=probe value", "PROBE.EXE CHECK tail-words > CHECK.TXT"]
         commands += box.errorlevel_lines("CHECKRC.TXT", 0, 3)
         for code in (0, 7, 255):
             commands.append("PROBE.EXE EXIT %d" % code)

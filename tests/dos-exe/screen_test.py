@@ -60,14 +60,14 @@ def main():
     with tempfile.TemporaryDirectory(prefix="dos-screen-") as work:
         drive = os.path.join(work, "c")
         os.mkdir(drive)
-        shutil.copyfile(args.exe, os.path.join(drive, "DD.EXE"))
+        shutil.copyfile(args.exe, os.path.join(drive, box.PROGRAM))
         shutil.copyfile(args.probe, os.path.join(drive, "PROBE.EXE"))
         box.put_host(host, drive)
         with open(os.path.join(drive, "ABC.TXT"), "wb") as f:
             f.write(ABC)
-        commands = [box.resident_host()]
+        commands = []
         for index, (_, row) in enumerate(STARTS):
-            commands += ["PROBE.EXE PAINT %d" % row, "DD.EXE ABC.TXT", "PROBE.EXE DUMP SCREEN%d.BIN" % index]
+            commands += ["PROBE.EXE PAINT %d" % row, box.PROGRAM + " ABC.TXT", "PROBE.EXE DUMP SCREEN%d.BIN" % index]
         said = box.run(work, drive, commands)
 
         failed = 0

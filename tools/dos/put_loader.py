@@ -2,11 +2,12 @@
 """Puts our real-mode loader (src/loader/dos, assembled) in front of a plain
 COFF image made by the DJGPP linker, in place:
 
-    put_loader.py LOADER IMAGE
+    put_loader.py LOADER IMAGE [--keep-coff COPY]
 
 The loader's length must be a whole number of 512-byte pages (its MZ header
 says so) and the image must be an i386 COFF executable without a loader of its
-own; anything else is refused and the image left alone.
+own; anything else is refused and the image left alone. --keep-coff writes
+the plain image to COPY as well, for the tools that read COFF alone (nm).
 """
 import os
 import struct
@@ -29,7 +30,10 @@ def combine(loader, image):
 
 
 def main():
-    if len(sys.argv) != 3:
+    keep = None
+    if len(sys.argv) == 5 and sys.argv[3] == "--keep-coff":
+        keep = sys.argv[4]
+    elif len(sys.argv) != 3:
         print(__doc__, file=sys.stderr)
         return 2
     with open(sys.argv[1], "rb") as f:
@@ -41,6 +45,9 @@ def main():
     except loader_settings.FormError as problem:
         print("%s: %s" % (sys.argv[2], problem), file=sys.stderr)
         return 1
+    if keep:
+        with open(keep, "wb") as f:
+            f.write(image)
     with open(sys.argv[2], "wb") as f:
         f.write(combined)
     return 0

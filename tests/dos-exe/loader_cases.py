@@ -1,0 +1,200 @@
+"""The loader's rows: how dosdigest.exe starts, with and without a DPMI host,
+and every failure line with its return code. Written for any DOS runner (the
+DOSBox one is loader_dosbox.py): a row is the files of drive C:, the PATH,
+and steps, each a command typed at the prompt with the exact bytes it must
+print on standard output and its return code.
+
+The program is always DOSDIGST.EXE, the 8.3 name the packages give it.
+
+A file's content is bytes or a function of the Parts (the program, the host
+and our helper programs), so that a runner puts in what it has. A step's
+output is bytes, ANY (something, not checked: a program not ours), or
+SameAs(i) (exactly what step i printed: conventional memory must come back).
+Its return code is a number, None (not checked) or HOST_MODE (the DPMI
+host's own code when started plainly: its mode, which the runner's memory
+setup fixes). needs names what a runner must be able to do for the row:
+"dos-version" (make DOS report an older version).
+"""
+import os
+import sys
+from dataclasses import dataclass, field
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+import expected as e  # noqa: E402
+
+ANY = object()
+HOST_MODE = object()
+PROGRAM = "DOSDIGST.EXE"
+ABC = b"abc"
+
+
+@dataclass(frozen=True)
+class SameAs:
+    step: int
+
+
+@dataclass
+class Parts:
+    program: bytes
+    host: bytes
+    standin_host: bytes      # a .COM that ends with return code 4 and stays nowhere
+    meminfo: bytes           # prints the state of conventional memory
+    keepmem: bytes           # KEEPMEM KIB PROGRAM ARGS: runs it with KIB KiB free
+
+
+@dataclass
+class Step:
+    command: str
+    output: object
+    errorlevel: object = 0
+    cwd: str = ""                     # a directory of C:, for this step only
+    dos_version: tuple = ()           # (major, minor) that DOS reports during the step
+
+
+@dataclass
+class Row:
+    name: str
+    files: dict
+    steps: list
+    path: str = ""
+    needs: frozenset = field(default_factory=frozenset)
+
+
+def program(parts):
+    return parts.program
+
+
+def host(parts):
+    return parts.host
+
+
+def standin(parts):
+    return parts.standin_host
+
+
+def meminfo(parts):
+    return parts.meminfo
+
+
+def keepmem(parts):
+    return parts.keepmem
+
+
+def loader_length(data):
+    pages = int.from_bytes(data[4:6], "little")
+    last = int.from_bytes(data[2:4], "little")
+    return pages * 512 - (512 - last if last else 0)
+
+
+def loader_and(length):
+    """The loader and the first bytes of the image behind it."""
+    def cut(parts):
+        return parts.program[:loader_length(parts.program) + length]
+    return cut
+
+
+def cut_half(parts):
+    return parts.program[:len(parts.program) // 2]
+
+
+def not_an_image(parts):
+    """The COFF magic behind the loader broken (the loader is a whole number of pages)."""
+    data = bytearray(parts.program)
+    data[loader_length(data)] ^= 0xFF
+    return bytes(data)
+
+
+RUN = e.BANNER + e.measured(3, "dos") + e.report(b"ABC.TXT", ABC, 3)
+
+
+def line(path, reason):
+    return path.encode() + b": " + reason.encode() + e.CRLF
+
+
+def no_host(path):
+    return line(path, "no DPMI host is active; HDPMI32.EXE must be beside the program or on PATH")
+
+
+def host_stayed_nowhere(path, host_path, code=4):
+    return line(path, "%s ran (return code %d) but no 32-bit DPMI host is active" % (host_path, code))
+
+
+def cut_short(path):
+    return line(path, "the program's file is cut short")
+
+
+TOP = "C:\\" + PROGRAM
+IN_DD = "C:\\DD\\" + PROGRAM
+BASE_FILES = {PROGRAM: program, "ABC.TXT": ABC, "MEMINFO.COM": meminfo}
+MEM = Step("MEMINFO", ANY)
+
+
+def files(more):
+    """The program, ABC.TXT and MEMINFO.COM in C:\\, and more (a name with a
+    backslash in it makes its directories; a later name replaces an earlier)."""
+    found = dict(BASE_FILES)
+    found.update(more)
+    return found
+
+
+def with_memory(*steps, at=0):
+    """The steps between two readings of conventional memory, which must agree;
+    at: the index in the row of the first reading."""
+    return [MEM] + list(steps) + [Step("MEMINFO", SameAs(at))]
+
+
+ROWS = [
+    Row("host-resident", files({"HDPMI32.EXE": host}),
+        [Step("HDPMI32.EXE -r", ANY, None)]
+        + with_memory(Step(PROGRAM + " ABC.TXT", RUN), Step(PROGRAM + " ABC.TXT", RUN), at=1)
+        + [Step("HDPMI32.EXE -u", ANY, None)]),
+    # The host started plainly goes resident until the next program of ours ends.
+    Row("host-started-plainly", files({"HDPMI32.EXE": host}),
+        with_memory(Step("HDPMI32.EXE", b"", HOST_MODE), Step(PROGRAM + " ABC.TXT", RUN))),
+    Row("host-beside-absolute-start",
+        {"DD\\" + PROGRAM: program, "DD\\HDPMI32.EXE": host, "ABC.TXT": ABC, "MEMINFO.COM": meminfo},
+        with_memory(Step(IN_DD + " ABC.TXT", RUN)), path="C:\\NOHOST"),
+    Row("host-beside-relative-start",
+        {"DD\\" + PROGRAM: program, "DD\\HDPMI32.EXE": host, "SUB\\ABC.TXT": ABC, "MEMINFO.COM": meminfo},
+        with_memory(Step("..\\DD\\" + PROGRAM + " ABC.TXT", RUN, cwd="SUB"))),
+    Row("host-beside-start-through-path",
+        {"DD\\" + PROGRAM: program, "DD\\HDPMI32.EXE": host, "ABC.TXT": ABC, "MEMINFO.COM": meminfo},
+        with_memory(Step("DOSDIGST ABC.TXT", RUN)), path="C:\\MISSING;C:\\DD"),
+    # PATH with a missing directory, empty entries, one with a directory of the
+    # host's name, the host behind a trailing backslash, a stand-in after it.
+    Row("host-on-path-trailing-backslash",
+        files({"H1\\HDPMI32.EXE\\KEEP": b"", "H2\\HDPMI32.EXE": host, "H3\\HDPMI32.EXE": standin}),
+        with_memory(Step(PROGRAM + " ABC.TXT", RUN)), path=";C:\\MISSING;;C:\\H1;C:\\H2\\;C:\\H3"),
+    Row("host-on-path-last-entry",
+        files({"H1\\EMPTY.TXT": b"", "H3\\HDPMI32.EXE": host}),
+        with_memory(Step(PROGRAM + " ABC.TXT", RUN)), path="C:\\MISSING\\;C:\\H1;;C:\\H3;"),
+    Row("ten-starts-without-resident-host", files({"HDPMI32.EXE": host}),
+        with_memory(*[Step(PROGRAM + " ABC.TXT", RUN) for _ in range(10)])),
+    Row("no-host-anywhere", files({"H1\\EMPTY.TXT": b""}),
+        with_memory(Step(PROGRAM + " ABC.TXT OUT.TXT", no_host(TOP), 104)), path=";C:\\MISSING;C:\\H1\\;;"),
+    Row("no-host-start-through-path", {"DD\\" + PROGRAM: program, "ABC.TXT": ABC},
+        [Step("DOSDIGST ABC.TXT", no_host(IN_DD), 104)], path="C:\\DD"),
+    # The first host program found is run, whatever it returns, and is the only one.
+    Row("standin-host-beside", files({"HDPMI32.EXE": standin, "H1\\HDPMI32.EXE": host}),
+        with_memory(Step(PROGRAM + " ABC.TXT", host_stayed_nowhere(TOP, "C:\\HDPMI32.EXE"), 105)),
+        path="C:\\H1"),
+    Row("standin-host-first-on-path", files({"H1\\HDPMI32.EXE": standin, "H2\\HDPMI32.EXE": host}),
+        [Step(PROGRAM + " ABC.TXT", host_stayed_nowhere(TOP, "C:\\H1\\HDPMI32.EXE"), 105)],
+        path="C:\\H1;C:\\H2"),
+    Row("dos-older-than-3", files({"HDPMI32.EXE": host}),
+        [Step(PROGRAM + " ABC.TXT", b"Load error: this program needs DOS 3.0 or later\r\n", 102,
+              dos_version=(2, 11))],
+        needs=frozenset({"dos-version"})),
+    Row("too-little-conventional-memory", files({"HDPMI32.EXE": host, "KEEPMEM.COM": keepmem}),
+        with_memory(Step("KEEPMEM 12 %s ABC.TXT" % TOP,
+                         line(TOP, "not enough conventional memory to load the program; free some"), 103))),
+    Row("too-little-memory-for-the-host", files({"HDPMI32.EXE": host, "KEEPMEM.COM": keepmem}),
+        [Step("KEEPMEM 30 %s ABC.TXT" % TOP,
+              line(TOP, "not enough conventional memory to start C:\\HDPMI32.EXE"), 103)]),
+    Row("image-cut-short", files({"DOSDIGST.EXE": cut_half, "HDPMI32.EXE": host}),
+        with_memory(Step(PROGRAM + " ABC.TXT", cut_short(TOP), 110))),
+    Row("loader-without-image", files({"DOSDIGST.EXE": loader_and(100), "HDPMI32.EXE": host}),
+        [Step(PROGRAM + " ABC.TXT", cut_short(TOP), 110)]),
+    Row("not-the-image", files({"DOSDIGST.EXE": not_an_image, "HDPMI32.EXE": host}),
+        [Step(PROGRAM + " ABC.TXT", line(TOP, "the program's file holds no 32-bit image behind its loader"), 110)]),
+]

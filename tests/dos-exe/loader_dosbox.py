@@ -1,0 +1,120 @@
+#!/usr/bin/env python3
+"""The loader's rows (loader_cases.py) in DOSBox, in one of its memory setups:
+each row in a session of its own (a host left resident must not reach the
+next row), a few sessions at a time. Every step's standard output and return
+code are checked; the rows need the DPMI host and our helper programs.
+
+    loader_dosbox.py --exe dosdigest.exe --helpers DIR [--memory default|no-xms-ems] [--only NAME]
+                                                           (needs DPMI_HOST)
+DIR holds MEMINFO.COM, KEEPMEM.COM and STANDIN.COM (tests/dos-exe/helpers).
+"""
+import argparse
+import concurrent.futures
+import os
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+import dosbox_session as box  # noqa: E402
+import loader_cases as lc  # noqa: E402
+
+DOS_VERSION = (5, 0)  # what DOSBox reports unless told otherwise
+
+
+def batch(row):
+    lines = ["SET PATH=%s" % row.path]
+    for index, step in enumerate(row.steps):
+        if step.cwd:
+            lines.append("cd \\%s" % step.cwd)
+        if step.dos_version:
+            lines.append("ver set %d %d" % step.dos_version)
+        lines.append("%s > \\O\\S%02d.OUT" % (step.command, index))
+        lines += box.errorlevel_lines("\\O\\S%02d.RC" % index)
+        if step.dos_version:
+            lines.append("ver set %d %d" % DOS_VERSION)
+        if step.cwd:
+            lines.append("cd \\")
+    return lines
+
+
+def run_row(row, parts, memory):
+    """The row's problems (empty when it passed) and what DOSBox said."""
+    with tempfile.TemporaryDirectory(prefix="dos-loader-") as work:
+        drive = os.path.join(work, "c")
+        os.makedirs(os.path.join(drive, "O"))
+        for step in row.steps:
+            if step.cwd:
+                os.makedirs(os.path.join(drive, step.cwd), exist_ok=True)
+        for name, content in row.files.items():
+            path = os.path.join(drive, *name.split("\\"))
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            with open(path, "wb") as f:
+                f.write(content(parts) if callable(content) else content)
+        said = box.run(work, drive, batch(row), timeout=120, memory=memory)
+        problems, printed = [], []
+        for index, step in enumerate(row.steps):
+            out = os.path.join(drive, "O", "S%02d.OUT" % index)
+            rc = os.path.join(drive, "O", "S%02d.RC" % index)
+            got = box.read(out) if os.path.exists(out) else None
+            level = int(box.read(rc).strip()) if os.path.exists(rc) else None
+            printed.append(got)
+            want = step.output
+            if isinstance(want, lc.SameAs):
+                want = printed[want.step]
+            if got is None:
+                problems.append("step %d (%s): did not run" % (index, step.command))
+            elif want is lc.ANY:
+                if step.command.startswith("MEMINFO") and not got.startswith(b"largest "):
+                    problems.append("step %d (%s): printed %r" % (index, step.command, got))
+            elif got != want:
+                problems.append("step %d (%s): printed %r, expected %r" % (index, step.command, got, want))
+            want_level = box.MEMORY_SETUPS[memory][1] if step.errorlevel is lc.HOST_MODE else step.errorlevel
+            if want_level is not None and level != want_level:
+                problems.append("step %d (%s): return code %s, expected %s" % (index, step.command, level, want_level))
+        return problems, said
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--exe", required=True)
+    parser.add_argument("--helpers", required=True)
+    parser.add_argument("--memory", default="default", choices=sorted(box.MEMORY_SETUPS))
+    parser.add_argument("--only", action="append", default=[])
+    parser.add_argument("--jobs", type=int, default=4)
+    args = parser.parse_args()
+    host = os.environ.get("DPMI_HOST", "")
+    rows = [row for row in lc.ROWS if not args.only or row.name in args.only]
+    if not host:
+        # Without a host only the rows that need none can run.
+        print("SKIPPED the rows that need a DPMI host: none given (set DPMI_HOST=path of HDPMI32.EXE)")
+        rows = [row for row in rows if lc.host not in row.files.values()]
+        if not rows:
+            return box.SKIPPED
+    else:
+        host = box.host_or_skip("the loader's rows in DOSBox")
+
+    def read(path):
+        with open(path, "rb") as f:
+            return f.read()
+    parts = lc.Parts(program=read(args.exe), host=read(host) if host else b"",
+                     standin_host=read(os.path.join(args.helpers, "STANDIN.COM")),
+                     meminfo=read(os.path.join(args.helpers, "MEMINFO.COM")),
+                     keepmem=read(os.path.join(args.helpers, "KEEPMEM.COM")))
+    failed = 0
+    with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
+        results = list(pool.map(lambda row: run_row(row, parts, args.memory), rows))
+    for row, (problems, said) in zip(rows, results):
+        print("%s %s" % ("FAIL" if problems else "ok  ", row.name))
+        for problem in problems:
+            print("    " + problem)
+        if problems:
+            print("    DOSBox said:\n" + said)
+        failed += bool(problems)
+    print("%d of %d rows failed (%s)" % (failed, len(rows), args.memory) if failed
+          else "all %d rows passed (%s)" % (len(rows), args.memory))
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
