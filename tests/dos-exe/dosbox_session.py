@@ -43,10 +43,10 @@ MEMORY_SETUPS = {
 }
 
 
-def configuration(drive, cycles="max", memory="default"):
+def configuration(drive, cycles="max", memory="default", memsize=31):
     return "\n".join(MEMORY_SETUPS[memory][0] + [
         "[sdl]", "fullscreen=false", "output=surface",
-        "[dosbox]", "machine=svga_s3", "memsize=31",
+        "[dosbox]", "machine=svga_s3", "memsize=%d" % memsize,
         "[cpu]", "core=auto", "cycles=%s" % cycles,
         "[mixer]", "nosound=true",
         "[speaker]", "pcspeaker=false",
@@ -55,7 +55,7 @@ def configuration(drive, cycles="max", memory="default"):
     ]) + "\n"
 
 
-def run(work, drive, commands, timeout=240, cycles="max", memory="default"):
+def run(work, drive, commands, timeout=240, cycles="max", memory="default", memsize=31):
     """Runs the commands (bytes or str lines) in DOSBox; returns DOSBox's own
     output, or raises RuntimeError when the session overran its timeout."""
     lines = [c.decode("latin-1") if isinstance(c, bytes) else c for c in commands]
@@ -63,7 +63,7 @@ def run(work, drive, commands, timeout=240, cycles="max", memory="default"):
         f.write("\n".join(["@echo off"] + lines) + "\n")
     conf = os.path.join(work, "dosbox.conf")
     with open(conf, "w", encoding="latin-1", newline="\n") as f:
-        f.write(configuration(drive, cycles, memory))
+        f.write(configuration(drive, cycles, memory, memsize))
     env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy", HOME=work)
     box = subprocess.Popen(["dosbox", "-conf", conf, "-exit"], cwd=work, env=env,
                            stdout=subprocess.PIPE, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL)

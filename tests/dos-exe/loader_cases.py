@@ -8,12 +8,14 @@ The program is always DOSDIGST.EXE, the 8.3 name the packages give it.
 
 A file's content is bytes or a function of the Parts (the program, the host
 and our helper programs), so that a runner puts in what it has. A step's
-output is bytes, ANY (something, not checked: a program not ours), or
-SameAs(i) (exactly what step i printed: conventional memory must come back).
+output is bytes, a function of the Parts giving them, ANY (something, not
+checked: a program not ours), or SameAs(i) (exactly what step i printed:
+conventional memory must come back).
 Its return code is a number, None (not checked) or HOST_MODE (the DPMI
 host's own code when started plainly: its mode, which the runner's memory
 setup fixes). needs names what a runner must be able to do for the row:
-"dos-version" (make DOS report an older version).
+"dos-version" (make DOS report an older version), "memory-size" (a machine
+of memory_mib MiB in all).
 """
 import os
 import sys
@@ -58,6 +60,7 @@ class Row:
     steps: list
     path: str = ""
     needs: frozenset = field(default_factory=frozenset)
+    memory_mib: int = 0
 
 
 def program(parts):
@@ -119,6 +122,18 @@ def host_stayed_nowhere(path, host_path, code=4):
     return line(path, "%s ran (return code %d) but no 32-bit DPMI host is active" % (host_path, code))
 
 
+def extended_memory_needed(parts):
+    """The loader's line for too little extended memory: the image up to the
+    end of .bss and the stack of its settings, in KiB, rounded up."""
+    data = parts.program
+    coff = loader_length(data)
+    bss = coff + 20 + 28 + 2 * 40
+    end = int.from_bytes(data[bss + 12:bss + 16], "little") + int.from_bytes(data[bss + 16:bss + 20], "little")
+    info = data.find(b"dosdigest loader")
+    stack = int.from_bytes(data[info + 0x14:info + 0x18], "little")
+    return line(TOP, "not enough extended memory (%d KiB needed)" % (((end + stack) >> 10) + 1))
+
+
 def cut_short(path):
     return line(path, "the program's file is cut short")
 
@@ -168,6 +183,14 @@ ROWS = [
     Row("host-on-path-last-entry",
         files({"H1\\EMPTY.TXT": b"", "H3\\HDPMI32.EXE": host}),
         with_memory(Step(PROGRAM + " ABC.TXT", RUN)), path="C:\\MISSING\\;C:\\H1;;C:\\H3;"),
+    # Empty entries name no directory: not the current one, where a stand-in waits.
+    Row("empty-path-entries-name-nothing",
+        {"DD\\" + PROGRAM: program, "ABC.TXT": ABC, "HDPMI32.EXE": standin, "H2\\HDPMI32.EXE": host},
+        [Step("DD\\" + PROGRAM + " ABC.TXT", RUN)], path=";;C:\\H2"),
+    # "C:" is the current directory of C:, not its root (where a stand-in waits).
+    Row("drive-alone-on-path",
+        {"DD\\" + PROGRAM: program, "SUB\\ABC.TXT": ABC, "HDPMI32.EXE": standin, "SUB\\HDPMI32.EXE": host},
+        [Step("..\\DD\\" + PROGRAM + " ABC.TXT", RUN, cwd="SUB")], path="C:"),
     Row("ten-starts-without-resident-host", files({"HDPMI32.EXE": host}),
         with_memory(*[Step(PROGRAM + " ABC.TXT", RUN) for _ in range(10)])),
     Row("no-host-anywhere", files({"H1\\EMPTY.TXT": b""}),
@@ -191,8 +214,20 @@ ROWS = [
     Row("too-little-memory-for-the-host", files({"HDPMI32.EXE": host, "KEEPMEM.COM": keepmem}),
         [Step("KEEPMEM 30 %s ABC.TXT" % TOP,
               line(TOP, "not enough conventional memory to start C:\\HDPMI32.EXE"), 103)]),
+    # A machine of 1 MiB: the host itself finds too little memory and ends with 4.
+    Row("host-without-memory", files({"HDPMI32.EXE": host}),
+        [Step(PROGRAM + " ABC.TXT", b"HDPMI32: insufficient memory\r\n"
+              + host_stayed_nowhere(TOP, "C:\\HDPMI32.EXE"), 105)],
+        needs=frozenset({"memory-size"}), memory_mib=1),
+    # 2 MiB: the host starts, but the image, .bss and 1 MiB of stack do not fit.
+    Row("too-little-extended-memory", files({"HDPMI32.EXE": host}),
+        with_memory(Step(PROGRAM + " ABC.TXT", extended_memory_needed, 108)),
+        needs=frozenset({"memory-size"}), memory_mib=2),
     Row("image-cut-short", files({"DOSDIGST.EXE": cut_half, "HDPMI32.EXE": host}),
         with_memory(Step(PROGRAM + " ABC.TXT", cut_short(TOP), 110))),
+    # The image is checked before any host is looked for.
+    Row("image-cut-short-without-host", {PROGRAM: cut_half, "ABC.TXT": ABC},
+        [Step(PROGRAM + " ABC.TXT", cut_short(TOP), 110)]),
     Row("loader-without-image", files({"DOSDIGST.EXE": loader_and(100), "HDPMI32.EXE": host}),
         [Step(PROGRAM + " ABC.TXT", cut_short(TOP), 110)]),
     Row("not-the-image", files({"DOSDIGST.EXE": not_an_image, "HDPMI32.EXE": host}),

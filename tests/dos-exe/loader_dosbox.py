@@ -51,7 +51,7 @@ def run_row(row, parts, memory):
             os.makedirs(os.path.dirname(path), exist_ok=True)
             with open(path, "wb") as f:
                 f.write(content(parts) if callable(content) else content)
-        said = box.run(work, drive, batch(row), timeout=120, memory=memory)
+        said = box.run(work, drive, batch(row), timeout=120, memory=memory, memsize=row.memory_mib or 31)
         problems, printed = [], []
         for index, step in enumerate(row.steps):
             out = os.path.join(drive, "O", "S%02d.OUT" % index)
@@ -62,6 +62,8 @@ def run_row(row, parts, memory):
             want = step.output
             if isinstance(want, lc.SameAs):
                 want = printed[want.step]
+            elif callable(want):
+                want = want(parts)
             if got is None:
                 problems.append("step %d (%s): did not run" % (index, step.command))
             elif want is lc.ANY:
