@@ -3,6 +3,8 @@
 //   PROBE PAINT row   fills the text screen with yellow on blue, cursor at the row's start
 //   PROBE DUMP NAME   writes the BIOS video fields and text memory to file NAME
 //   PROBE EXIT n      ends with return code n
+//   PROBE STDERR NAME makes handle 2 the new file NAME and writes the run
+//                     time's error line through it
 #include <cstddef>
 #include <cstdint>
 #include <new>
@@ -10,6 +12,7 @@
 #include "platform/dos/machine.h"
 #include "runtime/dos/dpmi.h"
 #include "runtime/dos/loader_info.h"
+#include "runtime/dos/runtime.h"
 
 extern "C" void* memmove(void* target, const void* source, std::size_t count);
 extern "C" void* memset(void* target, int value, std::size_t count);
@@ -284,6 +287,41 @@ void paint(std::uint8_t row)
     dos::free_descriptor(linear_selector);
 }
 
+// A new file by name through the transfer buffer; false when DOS refuses it.
+bool create_file(const char* name, std::uint32_t length, std::uint16_t& handle)
+{
+    const dos::StartupInfo& info = dos::startup_info();
+    char zname[64];
+    if (length > 63) length = 63;
+    for (std::uint32_t i = 0; i < length; ++i) zname[i] = name[i];
+    zname[length] = 0;
+    dos::write_memory(info.transfer_buffer_selector, 0, zname, length + 1);
+    RealModeRegisters create{};
+    create.eax = 0x3C00;
+    create.ds = info.transfer_buffer_segment;
+    if (!dos::simulate_interrupt(0x21, create) || (create.flags & dos::carry_flag) != 0) return false;
+    handle = static_cast<std::uint16_t>(create.eax);
+    return true;
+}
+
+// Handle 2 redirected into a file (DOS 46h), then the run time's own error
+// output, which must use handle 2 and nothing else.
+void error_line_to(const char* name, std::uint32_t length)
+{
+    std::uint16_t handle = 0;
+    if (!create_file(name, length, handle)) return;
+    RealModeRegisters duplicate{};
+    duplicate.eax = 0x4600;
+    duplicate.ebx = handle;
+    duplicate.ecx = 2;
+    dos::simulate_interrupt(0x21, duplicate);
+    RealModeRegisters close{};
+    close.eax = 0x3E00;
+    close.ebx = handle;
+    dos::simulate_interrupt(0x21, close);
+    runtime::write_error("the run time's error line\r\n");
+}
+
 // The dump: video mode, columns, rows - 1, cursor column and row (BIOS data
 // area), then 80 x 25 character and attribute pairs.
 void dump(const char* name, std::uint32_t length)
@@ -297,17 +335,8 @@ void dump(const char* name, std::uint32_t length)
     dos::read_memory(linear_selector, text_memory, &image[5], 80 * 25 * 2);
     dos::free_descriptor(linear_selector);
 
-    const dos::StartupInfo& info = dos::startup_info();
-    char zname[64];
-    if (length > 63) length = 63;
-    for (std::uint32_t i = 0; i < length; ++i) zname[i] = name[i];
-    zname[length] = 0;
-    dos::write_memory(info.transfer_buffer_selector, 0, zname, length + 1);
-    RealModeRegisters create{};
-    create.eax = 0x3C00;
-    create.ds = info.transfer_buffer_segment;
-    if (!dos::simulate_interrupt(0x21, create) || (create.flags & dos::carry_flag) != 0) return;
-    auto handle = static_cast<std::uint16_t>(create.eax);
+    std::uint16_t handle = 0;
+    if (!create_file(name, length, handle)) return;
     write_bytes(handle, image, sizeof image);
     RealModeRegisters close{};
     close.eax = 0x3E00;
@@ -343,5 +372,6 @@ void dos::start_program()
     if (word_length == 5 && memcmp(word, "PAINT", 5) == 0) paint(number);
     if (word_length == 4 && memcmp(word, "DUMP", 4) == 0) dump(argument, argument_length);
     if (word_length == 4 && memcmp(word, "EXIT", 4) == 0) dos::terminate(number);
+    if (word_length == 6 && memcmp(word, "STDERR", 6) == 0) error_line_to(argument, argument_length);
     dos::terminate(0);
 }

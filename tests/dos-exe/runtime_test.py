@@ -4,7 +4,7 @@ time from the inside (loader block, .bss, constructors, DS limit, transfer
 buffer, a 900 KiB stack frame, the heap, memory functions, 64-bit division,
 real-mode interrupts, descriptors, the tick count, command tail, environment,
 exit routines) and prints one line per check. Also the return code of the
-DOS terminate service.
+DOS terminate service, and that the run time's error line goes to handle 2.
 
     runtime_test.py --probe probe.exe      (needs DPMI_HOST)
 """
@@ -34,6 +34,7 @@ def main():
         for code in (0, 7, 255):
             commands.append("PROBE.EXE EXIT %d" % code)
             commands += box.errorlevel_lines("EXIT%d.TXT" % code)
+        commands.append("PROBE.EXE STDERR ERR.TXT > ERROUT.TXT")
         said = box.run(work, drive, commands)
 
         problems = []
@@ -55,6 +56,12 @@ def main():
             got = box.read(path).strip().decode() if os.path.exists(path) else "none"
             if got != str(code):
                 problems.append("terminate(%d) gave return code %s" % (code, got))
+        error_line = b"the run time's error line\r\n"
+        for name, want in (("ERR.TXT", error_line), ("ERROUT.TXT", b"")):
+            path = os.path.join(drive, name)
+            got = box.read(path) if os.path.exists(path) else None
+            if got != want:
+                problems.append("error line: %s holds %r, expected %r" % (name, got, want))
         for problem in problems:
             print("FAIL " + problem)
         if problems:
