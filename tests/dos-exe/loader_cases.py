@@ -159,6 +159,8 @@ def with_memory(*steps, at=0):
 
 
 ROWS = [
+    # MEMINFO's line ends with whether a host is active: a resident host stays,
+    # one that the loader started is gone when the program has ended.
     Row("host-resident", files({"HDPMI32.EXE": host}),
         [Step("HDPMI32.EXE -r", ANY, None)]
         + with_memory(Step(PROGRAM + " ABC.TXT", RUN), Step(PROGRAM + " ABC.TXT", RUN), at=1)

@@ -11,6 +11,7 @@ DIR holds MEMINFO.COM, KEEPMEM.COM and STANDIN.COM (tests/dos-exe/helpers).
 import argparse
 import concurrent.futures
 import os
+import re
 import sys
 import tempfile
 
@@ -36,6 +37,11 @@ def batch(row):
         if step.cwd:
             lines.append("cd \\")
     return lines
+
+
+def meminfo_host(row, index):
+    """1 when a host should be active at MEMINFO step index: after a resident start."""
+    return int(any(step.command.endswith(" -r") for step in row.steps[:index]))
 
 
 def run_row(row, parts, memory):
@@ -67,7 +73,8 @@ def run_row(row, parts, memory):
             if got is None:
                 problems.append("step %d (%s): did not run" % (index, step.command))
             elif want is lc.ANY:
-                if step.command.startswith("MEMINFO") and not got.startswith(b"largest "):
+                if step.command.startswith("MEMINFO") and not re.match(
+                        rb"largest \d{5} free \d{5} blocks \d{5} dpmi %d\r\n$" % meminfo_host(row, index), got):
                     problems.append("step %d (%s): printed %r" % (index, step.command, got))
             elif got != want:
                 problems.append("step %d (%s): printed %r, expected %r" % (index, step.command, got, want))

@@ -1,7 +1,8 @@
 ; Prints the state of conventional memory on standard output, one line:
-;   "largest LLLLL free FFFFF blocks NNNNN" (paragraphs, paragraphs, count)
-; the largest free block, the sum of all free blocks in the memory control
-; block chain and the number of blocks in it. It first shrinks itself to a
+;   "largest LLLLL free FFFFF blocks NNNNN dpmi D" (paragraphs, paragraphs,
+; count, 0 or 1) the largest free block, the sum of all free blocks in the
+; memory control block chain, the number of blocks in it, and whether a DPMI
+; host is active (interrupt 2Fh, AX=1687h). It first shrinks itself to a
 ; fixed size, so that every run sees memory the same way.
         cpu     8086
         bits    16
@@ -50,6 +51,18 @@ start:
         call    put
         mov     ax, [blocks]
         call    number
+        mov     si, t_dpmi
+        call    put
+        push    di                      ; the host's answer sets ES:DI and SI
+        mov     ax, 1687h
+        int     2Fh
+        pop     di
+        push    cs
+        pop     es
+        cmp     ax, 1
+        mov     al, '0'
+        adc     al, 0                   ; AX 0 (a host): carry, '1'
+        stosb
         mov     si, t_crlf
         call    put
         mov     cx, di
@@ -85,6 +98,7 @@ number:                                 ; AX in five decimal digits
 t_largest       db      'largest ', 0
 t_free          db      ' free ', 0
 t_blocks        db      ' blocks ', 0
+t_dpmi          db      ' dpmi ', 0
 t_crlf          db      13, 10, 0
 largest         dw      0
 free            dw      0
