@@ -42,6 +42,7 @@ class Parts:
     standin_host: bytes      # a .COM that ends with return code 4 and stays nowhere
     meminfo: bytes           # prints the state of conventional memory
     keepmem: bytes           # KEEPMEM KIB PROGRAM ARGS: runs it with KIB KiB free
+    fake_host: bytes         # FAKEDPMI [16]: stays, answers as a host whose mode switch fails
 
 
 @dataclass
@@ -94,6 +95,10 @@ def loader_and(length):
     def cut(parts):
         return parts.program[:loader_length(parts.program) + length]
     return cut
+
+
+def fake_host(parts):
+    return parts.fake_host
 
 
 def cut_half(parts):
@@ -225,6 +230,13 @@ ROWS = [
     Row("too-little-extended-memory", files({"HDPMI32.EXE": host}),
         with_memory(Step(PROGRAM + " ABC.TXT", extended_memory_needed, 108)),
         needs=frozenset({"memory-size"}), memory_mib=2),
+    # An active host (our stand-in) whose switch to protected mode fails.
+    Row("host-refuses-the-switch", files({"FAKEDPMI.COM": fake_host, "HDPMI32.EXE": host}),
+        [Step("FAKEDPMI", b"", 0),
+         Step(PROGRAM + " ABC.TXT", line(TOP, "the DPMI host did not switch to 32-bit protected mode"), 106)]),
+    # A host for 16-bit programs only counts as none.
+    Row("host-for-16-bit-programs-only", files({"FAKEDPMI.COM": fake_host}),
+        [Step("FAKEDPMI 16", b"", 0), Step(PROGRAM + " ABC.TXT", no_host(TOP), 104)]),
     Row("image-cut-short", files({"DOSDIGST.EXE": cut_half, "HDPMI32.EXE": host}),
         with_memory(Step(PROGRAM + " ABC.TXT", cut_short(TOP), 110))),
     # The image is checked before any host is looked for.

@@ -6,7 +6,7 @@ code are checked; the rows need the DPMI host and our helper programs.
 
     loader_dosbox.py --exe dosdigest.exe --helpers DIR [--memory default|no-xms-ems] [--only NAME]
                                                            (needs DPMI_HOST)
-DIR holds MEMINFO.COM, KEEPMEM.COM and STANDIN.COM (tests/dos-exe/helpers).
+DIR holds MEMINFO.COM, KEEPMEM.COM, STANDIN.COM and FAKEDPMI.COM (tests/dos-exe/helpers).
 """
 import argparse
 import concurrent.futures
@@ -109,7 +109,8 @@ def main():
     parts = lc.Parts(program=read(args.exe), host=read(host) if host else b"",
                      standin_host=read(os.path.join(args.helpers, "STANDIN.COM")),
                      meminfo=read(os.path.join(args.helpers, "MEMINFO.COM")),
-                     keepmem=read(os.path.join(args.helpers, "KEEPMEM.COM")))
+                     keepmem=read(os.path.join(args.helpers, "KEEPMEM.COM")),
+                     fake_host=read(os.path.join(args.helpers, "FAKEDPMI.COM")))
     failed = 0
     with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
         results = list(pool.map(lambda row: run_row(row, parts, args.memory), rows))
