@@ -21,8 +21,11 @@ import os
 import sys
 from dataclasses import dataclass, field
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "tools", "dos"))
 import expected as e  # noqa: E402
+import loader_settings  # noqa: E402
 
 ANY = object()
 HOST_MODE = object()
@@ -105,6 +108,13 @@ def cut_half(parts):
     return parts.program[:len(parts.program) // 2]
 
 
+def with_settings(stack=1 << 20, transfer=16384, host_name="HDPMI32.EXE"):
+    """The program with other loader settings, written as the build writes them."""
+    def program_with(parts):
+        return loader_settings.write_settings(parts.program, stack, transfer, host_name)
+    return program_with
+
+
 def not_an_image(parts):
     """The COFF magic behind the loader broken (the loader is a whole number of pages)."""
     data = bytearray(parts.program)
@@ -119,18 +129,21 @@ def line(path, reason):
     return path.encode() + b": " + reason.encode() + e.CRLF
 
 
-def no_host(path):
-    return line(path, "no DPMI host is active; HDPMI32.EXE must be beside the program or on PATH")
+def no_host(path, host_name="HDPMI32.EXE"):
+    return line(path, "no DPMI host is active; %s must be beside the program or on PATH" % host_name)
 
 
 def host_stayed_nowhere(path, host_path, code=4):
     return line(path, "%s ran (return code %d) but no 32-bit DPMI host is active" % (host_path, code))
 
 
-def extended_memory_needed(parts):
+def extended_memory_needed(program_of):
     """The loader's line for too little extended memory: the image up to the
     end of .bss and the stack of its settings, in KiB, rounded up."""
-    data = parts.program
+    return lambda parts: extended_memory_line(program_of(parts))
+
+
+def extended_memory_line(data):
     coff = loader_length(data)
     bss = coff + 20 + 28 + 2 * 40
     end = int.from_bytes(data[bss + 12:bss + 16], "little") + int.from_bytes(data[bss + 16:bss + 20], "little")
@@ -228,7 +241,7 @@ ROWS = [
         needs=frozenset({"memory-size"}), memory_mib=1),
     # 2 MiB: the host starts, but the image, .bss and 1 MiB of stack do not fit.
     Row("too-little-extended-memory", files({"HDPMI32.EXE": host}),
-        with_memory(Step(PROGRAM + " ABC.TXT", extended_memory_needed, 108)),
+        with_memory(Step(PROGRAM + " ABC.TXT", extended_memory_needed(program), 108)),
         needs=frozenset({"memory-size"}), memory_mib=2),
     # An active host (our stand-in) whose switch to protected mode fails.
     Row("host-refuses-the-switch", files({"FAKEDPMI.COM": fake_host, "HDPMI32.EXE": host}),
@@ -237,6 +250,18 @@ ROWS = [
     # A host for 16-bit programs only counts as none.
     Row("host-for-16-bit-programs-only", files({"FAKEDPMI.COM": fake_host}),
         [Step("FAKEDPMI 16", b"", 0), Step(PROGRAM + " ABC.TXT", no_host(TOP), 104)]),
+    # The loader follows its settings: the transfer buffer it reads through, the
+    # host's name it looks for, the stack it takes memory for.
+    Row("small-transfer-buffer", files({PROGRAM: with_settings(transfer=1024), "HDPMI32.EXE": host}),
+        with_memory(Step(PROGRAM + " ABC.TXT", RUN))),
+    Row("other-host-name", files({PROGRAM: with_settings(host_name="DPMIHOST.EXE"), "HDPMI32.EXE": standin,
+                                  "H1\\DPMIHOST.EXE": host}),
+        [Step(PROGRAM + " ABC.TXT", RUN)], path="C:\\H1"),
+    Row("other-host-name-nowhere", files({PROGRAM: with_settings(host_name="DPMIHOST.EXE"), "HDPMI32.EXE": host}),
+        [Step(PROGRAM + " ABC.TXT", no_host(TOP, "DPMIHOST.EXE"), 104)]),
+    Row("stack-beyond-extended-memory", files({PROGRAM: with_settings(stack=24 << 20), "HDPMI32.EXE": host}),
+        [Step(PROGRAM + " ABC.TXT", extended_memory_needed(with_settings(stack=24 << 20)), 108)],
+        needs=frozenset({"memory-size"}), memory_mib=16),
     Row("image-cut-short", files({"DOSDIGST.EXE": cut_half, "HDPMI32.EXE": host}),
         with_memory(Step(PROGRAM + " ABC.TXT", cut_short(TOP), 110))),
     # The image is checked before any host is looked for.
