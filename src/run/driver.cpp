@@ -15,8 +15,12 @@ using platform::print_empty_line;
 using platform::print_line;
 using platform::print_text;
 
+#ifndef DIGEST_VERSION
+#error "DIGEST_VERSION comes from the project's version (src/run/CMakeLists.txt)"
+#endif
+
 const char* const banner_lines[3] = {
-    "| windigest / dosdigest 1.0 - MD5 digest of one file |",
+    "| windigest / dosdigest " DIGEST_VERSION " - MD5 digest of one file |",
     "| MD5 of RFC 1321: four rounds of 16 steps per 64-byte block |",
     "| Syntax: MD5 infile [outfile] [$sizeoverride] [#sizeoverride] |",
 };
