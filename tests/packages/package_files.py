@@ -1,0 +1,42 @@
+"""What the checks of the packages share: where scripts/dist leaves its
+output, the project's version read from the root CMakeLists.txt, and a fresh
+unpacking of a package with Info-ZIP's unzip, as a user would unpack it.
+"""
+import os
+import re
+import subprocess
+
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+SHARED_DOS = os.path.join(ROOT, "..", "shared", "dos")
+SKIPPED = 77
+
+
+def version():
+    with open(os.path.join(ROOT, "CMakeLists.txt"), encoding="utf-8") as f:
+        return re.search(r"^project\(\s*digest\s+VERSION\s+([0-9.]+)", f.read(), re.M).group(1)
+
+
+def package(build_root, kind):
+    """The zip of one kind, "dos" or "win", that scripts/dist made under build_root."""
+    name = {"dos": "dosdigst", "win": "windigst"}[kind]
+    return os.path.join(build_root, "packages", "%s-%s.zip" % (name, version()))
+
+
+def built_exe(build_root, kind):
+    return {"dos": os.path.join(build_root, "dos-coff", "dosdigest.exe"),
+            "win": os.path.join(build_root, "mingw", "src", "platform", "win32", "windigest.exe")}[kind]
+
+
+def unpack(zip_path, directory):
+    """Unpacks into a new directory with unzip, which must report no problem."""
+    os.makedirs(directory)
+    run = subprocess.run(["unzip", "-q", zip_path, "-d", directory], stdout=subprocess.PIPE,
+                         stderr=subprocess.STDOUT, timeout=60)
+    if run.returncode != 0:
+        raise RuntimeError("unzip %s failed (%d): %s" % (zip_path, run.returncode, run.stdout.decode()))
+
+
+def shared_dos_file(*parts):
+    """A third-party DOS file from ../shared/dos, or None when it is absent."""
+    path = os.path.join(SHARED_DOS, *parts)
+    return path if os.path.isfile(path) else None
