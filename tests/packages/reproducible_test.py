@@ -1,0 +1,61 @@
+#!/usr/bin/env python3
+"""Two runs of scripts/dist on one commit give the same bytes: each builds
+from nothing in a directory of its own (another path, another time zone,
+another umask), and both zips of each run must be equal to the other's.
+
+    reproducible_test.py --work DIR      (DIR/a and DIR/b are made afresh)
+"""
+import argparse
+import hashlib
+import os
+import shutil
+import subprocess
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+import package_files as pf  # noqa: E402
+
+RUNS = {"a": {"TZ": "UTC"}, "b": {"TZ": "America/New_York"}}
+UMASKS = {"a": 0o022, "b": 0o077}
+
+
+def dist(root, env):
+    shutil.rmtree(root, ignore_errors=True)
+    previous = os.umask(UMASKS[os.path.basename(root)])
+    try:
+        run = subprocess.run([os.path.join(pf.ROOT, "scripts", "dist"), "--build-root", root],
+                             env=dict(os.environ, **env), stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                             timeout=600)
+    finally:
+        os.umask(previous)
+    if run.returncode != 0:
+        raise SystemExit("FAIL scripts/dist --build-root %s: %s" % (root, run.stdout.decode(errors="replace")))
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--work", required=True)
+    args = parser.parse_args()
+    work = os.path.abspath(args.work)
+    for name, env in RUNS.items():
+        dist(os.path.join(work, name), env)
+    failed = 0
+    for kind in ("dos", "win"):
+        digests = {}
+        for name in RUNS:
+            with open(pf.package(os.path.join(work, name), kind), "rb") as f:
+                data = f.read()
+            digests[name] = (hashlib.sha256(data).hexdigest(), len(data))
+        same = len(set(digests.values())) == 1
+        failed += not same
+        print("%s %s package: %s" % ("ok  " if same else "FAIL", kind,
+                                     ", ".join("%s %s (%d bytes)" % (n, d[:16], size)
+                                               for n, (d, size) in digests.items())))
+    if not failed:
+        shutil.rmtree(work, ignore_errors=True)
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
