@@ -41,7 +41,8 @@ NOT_PRINTED = {"KMGTPE": "the unit letters", "rb": "fopen's mode", "\\r\\n": "th
 LITERAL = re.compile(r'"((?:[^"\\\n]|\\.)*)"')
 # What a reader must find in the manual besides the lines: the topics the
 # package owes its users.
-TOPICS = ["HDPMI32.EXE", "HDPMI32 -r", "HX DOS extender runtime", "HXRT218.ZIP", "MSVCRT.DLL", "HXLDR32",
+TOPICS = ["DOSDIGST infile [outfile] [$sizeoverride] [#sizeoverride]",
+          "WINDIGST infile [outfile] [$sizeoverride] [#sizeoverride]", "HDPMI32.EXE", "HDPMI32 -r", "HX DOS extender runtime", "HXRT218.ZIP", "MSVCRT.DLL", "HXLDR32",
           "DPMILD32.EXE", "DKRNL32.DLL", "@LIST.TXT", "*.ISO", "#1'474'560", "$168000", "102-110", "107",
           "2^37", "2 GiB", "Platforms tested", "Load error: "]
 
