@@ -219,6 +219,7 @@ def main():
     parser.add_argument("--build-root", required=True)
     args = parser.parse_args()
     date = time.gmtime(int(git("log", "-1", "--format=%ct", "HEAD").strip()))[:6]
+    date = date[:5] + (date[5] & ~1,)  # a zip's time holds even seconds only
     foreign = third_party_hashes()
     checks = []
 
