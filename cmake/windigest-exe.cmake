@@ -56,14 +56,6 @@ function(windigest_exe_finish)
         COMMENT "Writing the real-mode stub into windigest.exe and checking its form"
         VERBATIM)
 
-    install(TARGETS windigest RUNTIME DESTINATION .)
-    configure_file(${PROJECT_SOURCE_DIR}/packaging/windows/README.txt
-                   ${CMAKE_BINARY_DIR}/packaging/README.txt @ONLY NEWLINE_STYLE CRLF)
-    install(FILES ${CMAKE_BINARY_DIR}/packaging/README.txt DESTINATION .)
-    set(CPACK_GENERATOR ZIP)
-    set(CPACK_PACKAGE_NAME windigest)
-    set(CPACK_PACKAGE_FILE_NAME windigest-${PROJECT_VERSION}-win32)
-    set(CPACK_PACKAGE_VENDOR "windigest")
-    include(CPack)
+    # The packages for users (WINDIGST.EXE with its manual) are made by scripts/dist.
 endfunction()
 windigest_exe_finish()
