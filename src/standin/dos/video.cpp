@@ -133,8 +133,12 @@ void set_video_mode(std::uint8_t mode)
     poke(bios_last_row, switches.bios_rows_unset ? 0 : static_cast<std::uint8_t>(shape.rows - 1));
     pc().graphics_cells.assign(static_cast<std::size_t>(shape.columns * shape.rows), Cell{' ', 0x07});
     if (shape.text) {
-        for (int row = 0; row < shape.rows; ++row) {
-            for (int column = 0; column < shape.columns; ++column) put_cell(row, column, Cell{' ', 0x07});
+        // The blank page straight into text memory: cell by cell through the
+        // checked pokes it was a tenth of a small run's time, before the banner.
+        std::uint8_t* cell = &pc().memory[text_memory()];
+        for (int i = 0; i < shape.columns * shape.rows; ++i) {
+            cell[2 * i] = ' ';
+            cell[2 * i + 1] = 0x07;
         }
     }
 }
