@@ -1,6 +1,7 @@
 // The PSP command tail and the environment, built from the host's command
 // line the way DOS hands them to a program.
 #include <cstring>
+#include <string_view>
 
 #include "standin/dos/pc.h"
 
@@ -23,10 +24,10 @@ bool needs_quotes(const std::string& argument)
     return false;
 }
 
-bool is_named(const std::string& entry, const char* name)
+// A view, not a string: the host's entries are looked at where they are.
+bool is_named(std::string_view entry, std::string_view name)
 {
-    std::size_t length = std::strlen(name);
-    return entry.size() > length && entry.compare(0, length, name) == 0 && entry[length] == '=';
+    return entry.size() > name.size() && entry.compare(0, name.size(), name) == 0 && entry[name.size()] == '=';
 }
 
 }  // namespace
@@ -91,9 +92,14 @@ void set_environment(const std::vector<std::string>& entries)
 void boot(int argc, char** argv, char** envp)
 {
     reset(switches_from_environment());
-    std::vector<std::string> entries;
-    for (char** entry = envp; entry != nullptr && *entry != nullptr; ++entry) entries.emplace_back(*entry);
-    set_environment(entries);
+    // The block straight from the host's entries, with no string per entry:
+    // a string for each was half of the work before the banner.
+    std::string environment;
+    for (char** entry = envp; entry != nullptr && *entry != nullptr; ++entry) {
+        environment.append(*entry).push_back('\0');
+    }
+    environment.push_back('\0');
+    pc().environment = std::move(environment);
     std::vector<std::string> arguments(argv + 1, argv + argc);
     set_arguments(argc > 0 ? argv[0] : "dosdigest", arguments);
 }
