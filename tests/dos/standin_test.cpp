@@ -178,6 +178,13 @@ TEST_F(PcTest, ResetClearsConventionalMemory)
     EXPECT_EQ(reinterpret_cast<std::uintptr_t>(standin::pc().memory.data()) % 4096, 0u);
 }
 
+// The block is the one machine's: a second memory would share its bytes.
+TEST_F(PcTest, ASecondConventionalMemoryIsRefused)
+{
+    standin::ConventionalMemory second;
+    EXPECT_DEATH(second.clear(), "a second conventional memory");
+}
+
 struct TickCase {
     double seconds;
     std::uint32_t ticks;
