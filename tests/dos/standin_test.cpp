@@ -199,20 +199,21 @@ TEST(TickRate, BiosCountsAbout18Point2TicksASecondSinceMidnight)
     for (const TickCase& tick : cases) EXPECT_EQ(standin::ticks_at(tick.seconds), tick.ticks) << tick.seconds;
 }
 
-// The host's entries become DOS's environment block as they are: each ends in
-// a zero, one more zero ends the block, and the host's own CMDLINE stays out.
+// The host's entries become DOS's environment block as they are, in their
+// order: each ends in a zero and one more zero ends the block. With a short
+// command line a parent's CMDLINE stays, as a shell would leave it.
 TEST_F(PcTest, BootMakesTheEnvironmentBlockFromTheHostsEntries)
 {
     char program[] = "dosdigest";
     char file[] = "a b.bin";
     char* argv[] = {program, file, nullptr};
     char path[] = "PATH=C:\\DOS";
-    char cmdline[] = "CMDLINE=dosdigest other";
-    char named_alike[] = "CMDLINE2=kept";
+    char cmdline[] = "CMDLINE=parent line";
     char empty_value[] = "EMPTY=";
-    char* envp[] = {path, cmdline, named_alike, empty_value, nullptr};
+    char* envp[] = {path, cmdline, empty_value, nullptr};
     standin::boot(2, argv, envp);
-    EXPECT_EQ(standin::pc().environment, std::string("PATH=C:\\DOS\0CMDLINE2=kept\0EMPTY=\0\0", 34));
+    const char block[] = "PATH=C:\\DOS\0CMDLINE=parent line\0EMPTY=\0";  // and the array's own zero
+    EXPECT_EQ(standin::pc().environment, std::string(block, sizeof block));
     EXPECT_EQ(standin::pc().command_tail, " \"a b.bin\"");
 }
 
