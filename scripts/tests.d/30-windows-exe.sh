@@ -2,7 +2,8 @@
 # DOSBox, its runs under Wine (end-to-end table, real files, a file over 2 GiB,
 # tick scaling, screen mode in tmux, our test msvcrt.dll against Wine's), the
 # zip for Windows users, and its runs on DOS under HX in DOSBox (with HX from
-# ../shared/dos/hx or HX_DIR=path; skipped without it).
+# ../shared/dos/hx or HX_DIR=path; skipped without it). Its runs under HX on
+# FreeDOS in QEMU (label "freedos") are stage 45's.
 set -euo pipefail
 cmake --preset mingw >/dev/null
 cmake --build --preset mingw
@@ -10,4 +11,4 @@ if [ -z "${HX_DIR:-}" ] && [ ! -f ../shared/dos/hx/DKRNL32.DLL ]; then
     echo "no HX runtime in ../shared/dos/hx and no HX_DIR: the checks of windigest.exe under HX are SKIPPED"
 fi
 # Each check has its own timeout; this one bounds the stage as a whole.
-timeout 1200 ctest --test-dir build/mingw/tests/exe-win32 --output-on-failure -j4
+timeout 1200 ctest --test-dir build/mingw/tests/exe-win32 --output-on-failure -j4 -LE freedos

@@ -1,11 +1,14 @@
-# dosdigest.exe on FreeDOS in QEMU (tests/freedos): the dos-coff build, then the
-# runner, the memory setups, the end-to-end table and the text screen, each
-# boot under its own timeout. The DOS files come from ../shared/dos; without
-# the FreeDOS floppy the whole stage is skipped.
+# The DOS programs on FreeDOS in QEMU. dosdigest.exe (tests/freedos): the
+# dos-coff build, then the runner, the memory setups, the end-to-end table and
+# the text screen. windigest.exe under HX (tests/exe-win32/hx, label
+# "freedos"): the mingw build (stage 30's, so nothing to do after it), then the
+# end-to-end table, the screen, the clock and the stub without HX. Each boot has
+# its own timeout. The DOS files come from ../shared/dos; without the FreeDOS
+# floppy the whole stage is skipped.
 set -euo pipefail
 floppy=../shared/dos/freedos/boot-1440k.img
 if [ ! -f "$floppy" ]; then
-    echo "$floppy is not there: the checks of dosdigest.exe on FreeDOS are SKIPPED"
+    echo "$floppy is not there: the checks of the DOS programs on FreeDOS are SKIPPED"
     exit 0
 fi
 # Configured as stage 40 configures it, so that the two stages share one build.
@@ -14,5 +17,8 @@ settings=(-DDOSDIGEST_NATIVE=)
 if [ -x "$native" ]; then settings=(-DDOSDIGEST_NATIVE="$PWD/$native"); fi
 cmake --preset dos-coff "${settings[@]}" >/dev/null
 cmake --build --preset dos-coff
+cmake --preset mingw >/dev/null
+cmake --build --preset mingw
 # Each check bounds its boots; this bounds the stage as a whole.
 timeout 600 ctest --test-dir build/dos-coff/tests/freedos --output-on-failure -j4
+timeout 600 ctest --test-dir build/mingw/tests/exe-win32 --output-on-failure -j4 -L freedos

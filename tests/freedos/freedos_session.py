@@ -94,7 +94,8 @@ def _bytes(text):
 @dataclass
 class Run:
     """One command of a session, in a directory of its own that holds `files`
-    (names with "/" between directories, written upper-case as DOS keeps them)."""
+    (names with "/" between directories, written upper-case as DOS keeps them;
+    a name ending in "/" is an empty directory)."""
     args: List[bytes]
     files: Dict[str, bytes] = field(default_factory=dict)
     program: Optional[bytes] = None  # as typed; the session's program by default
@@ -324,6 +325,9 @@ class Session:
             os.makedirs(os.path.join(stage, directory))
             names = set()
             for name, data in run.files.items():
+                if name.endswith("/"):  # a directory of its own ("SUB/": None)
+                    os.makedirs(os.path.join(stage, directory, dos_name(name[:-1])), exist_ok=True)
+                    continue
                 if dos_name(name) in names:
                     raise ValueError("run %d: %s is there twice" % (index, name))
                 names.add(dos_name(name))

@@ -1,16 +1,16 @@
 #!/usr/bin/env python3
-"""windigest.exe started on DOS as WINDIGST.EXE (DOSBox) when HX cannot take
+"""windigest.exe started on DOS as WINDIGST.EXE (DOSBox, or FreeDOS in QEMU
+under JEMMEX: --runner) when HX cannot take
 it: with no extender at all, and with HX's DPMI host resident but not its PE
 loader (HXLDR32). Both times the real-mode stub must print exactly its line
 on the redirected standard output and end with return code 1; once HXLDR32
 is loaded, the same command runs the program (return code 0).
 
-    hx_absent_test.py --exe windigest.exe --dll msvcrt.dll
+    hx_absent_test.py --exe windigest.exe --dll msvcrt.dll [--runner dosbox|freedos]
 """
 import argparse
 import os
 import sys
-import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
@@ -22,11 +22,12 @@ MESSAGE = b"Need HX-DOS Extender to run !\r\n"
 ABC = b"abc"
 RAN = e.BANNER + e.measured(3, "win") + e.report(b"ABC.TXT", ABC, 3)
 
-# name, batch lines before the run, the output, the return code.
+# name, the steps before the run (what the user starts), the output, the errorlevel.
 STAGES = [
     ("no-extender", [], MESSAGE, 1),
-    ("host-without-the-loader", ["set PATH=C:\\HX", "HDPMI32 -r > NUL"], MESSAGE, 1),
-    ("loader-loaded-runs-it", ["HXLDR32 > NUL"], RAN, 0),
+    ("host-without-the-loader", [hx.Step([b"PATH=C:\\HX"], program=b"set"), hx.Step([b"-r"], program=b"HDPMI32")],
+     MESSAGE, 1),
+    ("loader-loaded-runs-it", [hx.Step([], program=b"HXLDR32")], RAN, 0),
 ]
 
 
@@ -34,37 +35,36 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--exe", required=True)
     parser.add_argument("--dll", required=True)
+    hx.add_runner_argument(parser)
     args = parser.parse_args()
-    hx_dir = hx.hx_or_skip("windigest.exe's stub without HX in DOSBox")
-    with tempfile.TemporaryDirectory(prefix="hx-absent-") as work:
-        drive = os.path.join(work, "c")
-        hx.lay_out(drive, hx_dir, args.exe, args.dll)
-        with open(os.path.join(drive, "ABC.TXT"), "wb") as f:
-            f.write(ABC)
-        commands = []
-        for index, (_, before, _, _) in enumerate(STAGES):
-            commands += before + ["WINDIGST ABC.TXT > OUT%d.TXT" % index]
-            commands += hx.box.errorlevel_lines("RC%d.TXT" % index, 0, 3)
-        said = hx.run(work, drive, commands)
-        failed = 0
-        for index, (name, _, want, code) in enumerate(STAGES):
-            problems = []
-            out_path, rc_path = os.path.join(drive, "OUT%d.TXT" % index), os.path.join(drive, "RC%d.TXT" % index)
-            if not os.path.exists(out_path) or not os.path.exists(rc_path):
-                problems.append("the batch left no output")
-            else:
-                printed, level = hx.box.read(out_path), hx.box.read(rc_path).strip()
-                if printed != want:
-                    problems.append("printed %r, expected %r" % (printed, want))
-                if level != b"%d" % code:
-                    problems.append("return code %s, expected %d" % (level.decode(errors="replace"), code))
-            print("%s %s" % ("FAIL" if problems else "ok  ", name))
-            for problem in problems:
-                print("    " + problem)
-            failed += bool(problems)
-        if failed:
-            print("DOSBox said:\n" + said)
-        return 1 if failed else 0
+    hx_dir = hx.hx_or_skip("windigest.exe's stub without HX (%s)" % hx.RUNNERS[args.runner], args.runner)
+    platform = hx.Platform(args.runner, hx_dir, args.exe, args.dll)
+    steps, checked = [], []
+    for _, before, _, _ in STAGES:
+        steps += before
+        checked.append(len(steps))
+        steps.append(hx.Step([b"ABC.TXT"], {"ABC.TXT": ABC}))
+    dones, problem, said = platform.run(steps, start=False)
+    failed = 0
+    for (name, _, want, code), index in zip(STAGES, checked):
+        problems = []
+        done = dones[index]
+        if done.output is None:
+            problems.append("the batch left no output")
+        elif done.output != want:
+            problems.append("printed %r, expected %r" % (done.output, want))
+        if done.errorlevel != code:
+            problems.append("errorlevel %s, expected %d" % (done.errorlevel, code))
+        print("%s %s" % ("FAIL" if problems else "ok  ", name))
+        for line in problems:
+            print("    " + line)
+        failed += bool(problems)
+    if problem:
+        failed += 1
+        print("FAIL the session: %s" % problem)
+    if failed:
+        print("%s said:\n%s" % (platform.label, said))
+    return 1 if failed else 0
 
 
 if __name__ == "__main__":

@@ -1,22 +1,23 @@
 #!/usr/bin/env python3
-"""windigest's clock on DOS under HX (DOSBox): the probe, built and entered
+"""windigest's clock on DOS under HX, in DOSBox or on FreeDOS in QEMU under
+JEMMEX (--runner): the probe, built and entered
 like windigest.exe, reads the performance frequency that HX's kernel32 gives
 (1,193,180: the PC timer's input clock) and measures one second of the
 millisecond tick count with the side's read_ticks and read_seconds. A second
 must come out as 18 or 19 ticks of 1/18.2 s, the seconds within 5%, the
 counts at the given frequency within 5%, and no reading may go backwards.
-Then windigest itself times a run that takes over 1.5 s (8 MiB on an emulated
-CPU held at 20,000 cycles a millisecond, whatever the host) and its time line
-must show it: the seconds and a throughput that agree with the size.
+Then windigest itself times a run that takes over 1.5 s (8 MiB: on an
+emulated CPU held at 20,000 cycles a millisecond in DOSBox, whatever the
+host; about 3 MB/s in QEMU without KVM) and its time line must show it: the
+seconds and a throughput that agree with the size.
 
     hx_clock_test.py --probe hx_clock_probe.exe --exe windigest.exe --dll msvcrt.dll
+                     [--runner dosbox|freedos]
 """
 import argparse
 import os
 import re
-import shutil
 import sys
-import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
@@ -51,51 +52,48 @@ def main():
     parser.add_argument("--probe", required=True)
     parser.add_argument("--exe", required=True)
     parser.add_argument("--dll", required=True)
+    hx.add_runner_argument(parser)
     args = parser.parse_args()
-    hx_dir = hx.hx_or_skip("windigest's clock under HX in DOSBox")
-    with tempfile.TemporaryDirectory(prefix="hx-clock-") as work:
-        drive = os.path.join(work, "c")
-        hx.lay_out(drive, hx_dir, args.exe, args.dll)
-        shutil.copyfile(args.probe, os.path.join(drive, "CLOCK.EXE"))
-        with open(os.path.join(drive, "BIG.BIN"), "wb") as f:
-            f.write(BIG)
-        said = hx.run(work, drive, hx.start_lines() + ["CLOCK > CLOCK.TXT", "WINDIGST BIG.BIN > RUN.TXT"],
-                      cycles="fixed 20000")
-        failed = 0
+    hx_dir = hx.hx_or_skip("windigest's clock under HX (%s)" % hx.RUNNERS[args.runner], args.runner)
+    platform = hx.Platform(args.runner, hx_dir, args.exe, args.dll, beside={"CLOCK.EXE": args.probe})
+    dones, problem, said = platform.run([hx.Step([], program=b"\\CLOCK.EXE"),
+                                         hx.Step([b"BIG.BIN"], {"BIG.BIN": BIG})], cycles="fixed 20000")
+    failed = 0
 
-        path = os.path.join(drive, "CLOCK.TXT")
-        text = hx.box.read(path).decode("latin-1") if os.path.exists(path) else ""
-        values = {}
-        for line in text.splitlines():
-            name, _, value = line.partition(" ")
-            if value.isdigit():
-                values[name] = int(value)
-        problems = judge(values) if values else ["the probe printed nothing"]
-        print("%s clock probe: %s" % ("FAIL" if problems else "ok  ", text.replace("\r\n", "; ").strip()))
-        for problem in problems:
-            print("    " + problem)
-        failed += bool(problems)
+    text = (dones[0].output or b"").decode("latin-1")
+    values = {}
+    for line in text.splitlines():
+        name, _, value = line.partition(" ")
+        if value.isdigit():
+            values[name] = int(value)
+    problems = judge(values) if values else ["the probe printed nothing"]
+    print("%s clock probe: %s" % ("FAIL" if problems else "ok  ", text.replace("\r\n", "; ").strip()))
+    for line in problems:
+        print("    " + line)
+    failed += bool(problems)
 
-        path = os.path.join(drive, "RUN.TXT")
-        run = hx.box.read(path) if os.path.exists(path) else b""
-        match = re.search(rb"\r\n([^\r\n]*<===>[^\r\n]*)\r\n\r\n$", run)
-        line = match.group(1) if match else b""
-        timed = re.fullmatch(rb"(\d+) s <===> (\d+) KiB/s !!!( BUH it's slooooooooow !!!)?", line)
-        problems = []
-        if not timed:
-            problems.append("the time line of a long run reads %r" % line)
-        else:
-            seconds, rate = int(timed.group(1)), int(timed.group(2))
-            kib = len(run and BIG) / 1024
-            if rate == 0 or abs(kib / rate - seconds) > 1:
-                problems.append("%d KiB at %d KiB/s does not take %d s" % (kib, rate, seconds))
-        print("%s a long run is timed: %s" % ("FAIL" if problems else "ok  ", line.decode("latin-1")))
-        for problem in problems:
-            print("    " + problem)
-        failed += bool(problems)
-        if failed:
-            print("DOSBox said:\n" + said)
-        return 1 if failed else 0
+    run = dones[1].output or b""
+    match = re.search(rb"\r\n([^\r\n]*<===>[^\r\n]*)\r\n\r\n$", run)
+    line = match.group(1) if match else b""
+    timed = re.fullmatch(rb"(\d+) s <===> (\d+) KiB/s !!!( BUH it's slooooooooow !!!)?", line)
+    problems = []
+    if not timed:
+        problems.append("the time line of a long run reads %r" % line)
+    else:
+        seconds, rate = int(timed.group(1)), int(timed.group(2))
+        kib = len(BIG) / 1024
+        if rate == 0 or abs(kib / rate - seconds) > 1:
+            problems.append("%d KiB at %d KiB/s does not take %d s" % (kib, rate, seconds))
+    print("%s a long run is timed: %s" % ("FAIL" if problems else "ok  ", line.decode("latin-1")))
+    for line in problems:
+        print("    " + line)
+    failed += bool(problems)
+    if problem:
+        failed += 1
+        print("FAIL the session: %s" % problem)
+    if failed:
+        print("%s said:\n%s" % (platform.label, said))
+    return 1 if failed else 0
 
 
 if __name__ == "__main__":

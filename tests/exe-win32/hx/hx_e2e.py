@@ -1,12 +1,15 @@
 #!/usr/bin/env python3
-"""windigest.exe on DOS under HX (DOSBox), in one session: the end-to-end
+"""windigest.exe on DOS under HX, in DOSBox or on FreeDOS: the end-to-end
 table (tests/e2e/cases.py) and the rows on real files that the Wine check
 runs (tests/exe-win32/wine_runs_test.py: wildcards expanded by our msvcrt.dll
 through HX's FindFirstFileA, the search for a free result-file name among
 files and directories). Each row in its own directory, its output redirected
 to a file; every byte of it and of the files left behind must match.
 
-    hx_e2e.py --exe windigest.exe --dll msvcrt.dll     (HX from ../shared/dos/hx)
+    hx_e2e.py --exe windigest.exe --dll msvcrt.dll [--runner dosbox|freedos] [--only NAME]
+
+In DOSBox the rows run in one session; on FreeDOS (QEMU, JEMMEX) they are
+shared out over a few boots side by side.
 
 Rows that DOS cannot express (names that are not 8.3, a command line longer
 than the command tail, bytes the DOS shell takes for itself, Windows' own
@@ -16,7 +19,6 @@ import argparse
 import difflib
 import os
 import sys
-import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
@@ -29,13 +31,29 @@ import e2e_dosbox  # noqa: E402
 import wine_runs_test  # noqa: E402
 from run_cases import show  # noqa: E402
 
-# Rows of the Wine check that hold on Windows only, and why.
+# Rows that hold on Windows only, and why, by platform (docs/faults.md).
 NOT_ON_DOS = {
-    # DOSBox's DOS creates a file called R*.TXT (docs/faults.md).
-    "wildcard-in-a-new-name": "DOSBox creates a name with a wildcard in it",
-    # DOSBox's DOS keeps the dot: OUT.TXT. is no existing name there.
-    "trailing-dot-names-the-same-file": "DOSBox does not drop a trailing dot from a name",
+    "dosbox": {
+        # DOSBox's DOS creates a file called R*.TXT.
+        "wildcard-in-a-new-name": "DOSBox creates a name with a wildcard in it",
+        # DOSBox's DOS keeps the dot: OUT.TXT. is no existing name there.
+        "trailing-dot-names-the-same-file": "DOSBox does not drop a trailing dot from a name",
+    },
+    "freedos": {
+        # FreeDOS, under HX as DOSBox, opens and creates no name with a trailing dot.
+        "trailing-dot-names-the-same-file": "DOS under HX takes no name with a trailing dot",
+        # The runner boots from A:, so A: is there; drive-without-a-disk takes its place.
+        "missing-drive": "A: is the boot floppy there",
+    },
 }
+
+# Rows of DOS's own: a drive that is there without a disk in it (B:, an empty
+# floppy drive on FreeDOS; no drive at all in DOSBox). The save fails, and no
+# question "Abort, Retry, Fail?" stops the run.
+DOS_ROWS = [
+    ("drive-without-a-disk", {"abc.txt": wine_runs_test.ABC}, [b"abc.txt", b"b:b.txt"],
+     wine_runs_test.saved_as(b"B:B.TXT", None, wine_runs_test.e.FAILURE), {}),
+]
 
 
 def row_of_case(case):
@@ -43,16 +61,20 @@ def row_of_case(case):
     return (case.name, dict(case.files), list(case.args), case.stdout("win"), dict(case.after))
 
 
-def why_not(row):
+def why_not(row, runner):
     name, files, args, _, _ = row
-    if name in NOT_ON_DOS:
-        return NOT_ON_DOS[name]
+    if name in NOT_ON_DOS[runner]:
+        return NOT_ON_DOS[runner][name]
     tags = frozenset()
     for case in cases.CASES:
         if case.name == name:
             tags = case.tags
     probe = cases.Case(name, args, lambda f: b"", files={n.rstrip("/"): b"" for n in files}, tags=tags)
-    return e2e_dosbox.why_not_dos(probe)
+    reason = e2e_dosbox.why_not_dos(probe)
+    tail = len(b" " + b" ".join(e2e_dosbox.dos_argument(a) for a in args))
+    if not reason and runner == "freedos" and tail > hx.fd.MAX_TAIL:
+        reason = "command tail of %d bytes, longer than FreeCOM passes" % tail
+    return reason
 
 
 def after_problems(row, before, now):
@@ -84,62 +106,48 @@ def main():
     parser.add_argument("--exe", required=True)
     parser.add_argument("--dll", required=True)
     parser.add_argument("--only", action="append", default=[])
+    parser.add_argument("--boots", type=int, default=3, help="FreeDOS boots that share the rows, side by side")
+    hx.add_runner_argument(parser)
     args = parser.parse_args()
-    hx_dir = hx.hx_or_skip("windigest.exe under HX in DOSBox")
+    hx_dir = hx.hx_or_skip("windigest.exe under HX (%s)" % hx.RUNNERS[args.runner], args.runner)
 
     rows = []
     real_file_rows = [(n, f, [os.fsencode(a) for a in a_], w, af) for n, f, a_, w, af in wine_runs_test.ROWS]
-    for row in [row_of_case(c) for c in cases.CASES] + real_file_rows:
+    for row in [row_of_case(c) for c in cases.CASES] + real_file_rows + DOS_ROWS:
         if args.only and row[0] not in args.only:
             continue
-        reason = why_not(row)
+        reason = why_not(row, args.runner)
         if reason:
             print("skip %s: %s" % (row[0], reason))
         else:
             rows.append(row)
 
-    with tempfile.TemporaryDirectory(prefix="hx-e2e-") as work:
-        drive = os.path.join(work, "c")
-        hx.lay_out(drive, hx_dir, args.exe, args.dll)
-        for sub in ("T", "O"):
-            os.makedirs(os.path.join(drive, sub))
-        commands = hx.start_lines()
-        befores = []
-        for index, row in enumerate(rows):
-            directory = os.path.join(drive, "T", "C%03d" % index)
-            os.mkdir(directory)
-            wine_runs_test.lay_out(directory, row[1])
-            befores.append(wine_runs_test.files_of(directory))
-            line = b"\\WINDIGST.EXE " + b" ".join(e2e_dosbox.dos_argument(a) for a in row[2]) + \
-                b" > \\O\\C%03d.OUT" % index
-            commands += [b"cd \\T\\C%03d" % index, line,
-                         b"if errorlevel 1 goto nonzero%03d" % index, b"goto next%03d" % index,
-                         b":nonzero%03d" % index, b"echo nonzero> \\O\\C%03d.RC" % index,
-                         b":next%03d" % index, b"cd \\"]
-        said = hx.run(work, drive, commands, timeout=280)
-
-        failed = 0
-        for index, row in enumerate(rows):
-            problems = []
-            out_path = os.path.join(drive, "O", "C%03d.OUT" % index)
-            printed = hx.box.read(out_path) if os.path.exists(out_path) else None
-            if printed is None:
-                problems.append("no output file: the row did not run")
-            elif printed != row[3]:
-                problems.append("standard output differs:\n  " + "\n  ".join(
-                    difflib.unified_diff(show(row[3]), show(printed), "expected", "under HX", lineterm="")))
-            if os.path.exists(os.path.join(drive, "O", "C%03d.RC" % index)):
-                problems.append("return code not 0")
-            directory = os.path.join(drive, "T", "C%03d" % index)
-            problems += after_problems(row, befores[index], wine_runs_test.files_of(directory))
-            print("%s %s" % ("FAIL" if problems else "ok  ", row[0]))
-            for problem in problems:
-                print("    " + problem)
-            failed += bool(problems)
-        if failed:
-            print("DOSBox said:\n" + said)
-        print("%d of %d rows failed" % (failed, len(rows)) if failed else "all %d rows passed" % len(rows))
-        return 1 if failed else 0
+    platform = hx.Platform(args.runner, hx_dir, args.exe, args.dll)
+    dones, problem, said = platform.run([hx.Step(row[2], row[1]) for row in rows], boots=args.boots)
+    failed = 0
+    for row, done in zip(rows, dones):
+        problems = []
+        if done.output is None:
+            problems.append("no output file: the row did not run")
+        elif done.output != row[3]:
+            problems.append("standard output differs:\n  " + "\n  ".join(
+                difflib.unified_diff(show(row[3]), show(done.output), "expected", "under HX", lineterm="")))
+        if done.errorlevel != 0:
+            problems.append("errorlevel %s, expected 0" % done.errorlevel)
+        problems += after_problems(row, done.before, done.after)
+        print("%s %s" % ("FAIL" if problems else "ok  ", row[0]))
+        for line in problems:
+            print("    " + line)
+        failed += bool(problems)
+    if args.runner == "freedos":
+        print("     (%s)" % "; ".join(l for l in said.splitlines() if l.startswith("a boot of")))
+    if problem:
+        failed += 1
+        print("FAIL the session: %s" % problem)
+    if failed:
+        print("%s said:\n%s" % (platform.label, said))
+    print("%d of %d rows failed" % (failed, len(rows)) if failed else "all %d rows passed" % len(rows))
+    return 1 if failed else 0
 
 
 if __name__ == "__main__":

@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""windigest.exe in screen mode on DOSBox's real text screen under HX: a
+"""windigest.exe in screen mode on the real text screen under HX, in DOSBox
+or on FreeDOS in QEMU under JEMMEX (--runner): a
 real-mode probe paints the screen yellow on blue and puts the cursor on a
 row, WINDIGST runs with its output on the console (HX's kernel32 writes
 the text screen), and the probe reads text memory and the BIOS cursor back.
@@ -9,13 +10,11 @@ are blank in the same colours, long lines continue on the next row, a line
 exactly as wide as the screen is followed by an empty row (on the last row:
 two rows of scrolling), and the cursor waits behind the output.
 
-    hx_screen_test.py --exe windigest.exe --dll msvcrt.dll --probe probe.com
+    hx_screen_test.py --exe windigest.exe --dll msvcrt.dll --probe probe.com [--runner dosbox|freedos]
 """
 import argparse
 import os
-import shutil
 import sys
-import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
@@ -89,57 +88,64 @@ def expected_screen(output, start_row):
     return state["screen"], (state["column"], state["row"])
 
 
+def cell_problems(dump, output, start_row):
+    if len(dump) != 5 + COLUMNS * ROWS * 2:
+        return ["no screen dump (%d bytes)" % len(dump)]
+    problems = []
+    cursor_column, cursor_row, columns, last_row, mode = dump[:5]
+    if (mode, columns, last_row) != (3, COLUMNS, ROWS - 1):
+        problems.append("video mode %d, %d columns, %d rows" % (mode, columns, last_row + 1))
+    cells = dump[5:]
+    want, cursor = expected_screen(output, start_row)
+    for r in range(ROWS):
+        got_row = [(cells[2 * (r * COLUMNS + c)], cells[2 * (r * COLUMNS + c) + 1]) for c in range(COLUMNS)]
+        if got_row != want[r]:
+            text = bytes(ch for ch, _ in got_row).decode("latin-1")
+            colours = sorted({"%02X" % a for _, a in got_row})
+            wanted = bytes(ch for ch, _ in want[r]).decode("latin-1")
+            problems.append("row %d: %r in attributes %s\n      expected %r" % (r, text, colours, wanted))
+    if (cursor_column, cursor_row) != cursor:
+        problems.append("cursor at column %d, row %d; expected %d, %d"
+                        % (cursor_column, cursor_row, cursor[0], cursor[1]))
+    return problems
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--exe", required=True)
     parser.add_argument("--dll", required=True)
     parser.add_argument("--probe", required=True)
+    hx.add_runner_argument(parser)
     args = parser.parse_args()
-    hx_dir = hx.hx_or_skip("windigest.exe's screen mode under HX in DOSBox")
+    hx_dir = hx.hx_or_skip("windigest.exe's screen mode under HX (%s)" % hx.RUNNERS[args.runner], args.runner)
 
-    with tempfile.TemporaryDirectory(prefix="hx-screen-") as work:
-        drive = os.path.join(work, "c")
-        hx.lay_out(drive, hx_dir, args.exe, args.dll)
-        shutil.copyfile(args.probe, os.path.join(drive, "PROBE.COM"))
-        with open(os.path.join(drive, "ABC.TXT"), "wb") as f:
-            f.write(ABC)
-        commands = hx.start_lines()
-        for index, (_, argument, _, row) in enumerate(RUNS):
-            commands += [b"PROBE P %d" % row, b"WINDIGST " + argument, b"PROBE D SCREEN%d.BIN" % index]
-        said = hx.run(work, drive, commands)
+    platform = hx.Platform(args.runner, hx_dir, args.exe, args.dll, beside={"PROBE.COM": args.probe})
+    steps = []
+    for _, argument, _, row in RUNS:
+        steps += [hx.Step([b"P", b"%d" % row], program=b"\\PROBE.COM"),
+                  hx.Step([argument], {"ABC.TXT": ABC}, screen=True),
+                  hx.Step([b"D", b"SCREEN.BIN"], program=b"\\PROBE.COM")]
+    dones, problem, said = platform.run(steps)
 
-        failed = 0
-        for index, (name, _, output, row) in enumerate(RUNS):
-            problems = []
-            path = os.path.join(drive, "SCREEN%d.BIN" % index)
-            dump = hx.box.read(path) if os.path.exists(path) else b""
-            if len(dump) != 5 + COLUMNS * ROWS * 2:
-                problems.append("no screen dump (%d bytes)" % len(dump))
-            else:
-                cursor_column, cursor_row, columns, last_row, mode = dump[:5]
-                if (mode, columns, last_row) != (3, COLUMNS, ROWS - 1):
-                    problems.append("video mode %d, %d columns, %d rows" % (mode, columns, last_row + 1))
-                cells = dump[5:]
-                want, cursor = expected_screen(output, row)
-                for r in range(ROWS):
-                    got_row = [(cells[2 * (r * COLUMNS + c)], cells[2 * (r * COLUMNS + c) + 1])
-                               for c in range(COLUMNS)]
-                    if got_row != want[r]:
-                        text = bytes(ch for ch, _ in got_row).decode("latin-1")
-                        colours = sorted({"%02X" % a for _, a in got_row})
-                        wanted = bytes(ch for ch, _ in want[r]).decode("latin-1")
-                        problems.append("row %d: %r in attributes %s\n      expected %r"
-                                        % (r, text, colours, wanted))
-                if (cursor_column, cursor_row) != cursor:
-                    problems.append("cursor at column %d, row %d; expected %d, %d"
-                                    % (cursor_column, cursor_row, cursor[0], cursor[1]))
-            print("%s %s" % ("FAIL" if problems else "ok  ", name))
-            for problem in problems:
-                print("    " + problem)
-            failed += bool(problems)
-        if failed:
-            print("DOSBox said:\n" + said)
-        return 1 if failed else 0
+    failed = 0
+    for index, (name, _, output, row) in enumerate(RUNS):
+        paint, digest, dump = dones[3 * index:3 * index + 3]
+        problems = []
+        for what, done, level in (("PROBE P", paint, 0), ("windigest", digest, 0), ("PROBE D", dump, 0)):
+            if done.errorlevel != level:
+                problems.append("%s: errorlevel %s" % (what, done.errorlevel))
+        screen = {n.upper(): d for n, d in dump.after.items()}.get("SCREEN.BIN") or b""
+        problems += cell_problems(screen, output, row)
+        print("%s %s" % ("FAIL" if problems else "ok  ", name))
+        for line in problems:
+            print("    " + line)
+        failed += bool(problems)
+    if problem:
+        failed += 1
+        print("FAIL the session: %s" % problem)
+    if failed:
+        print("%s said:\n%s" % (platform.label, said))
+    return 1 if failed else 0
 
 
 if __name__ == "__main__":
