@@ -38,12 +38,25 @@ void win32::start_program()
     long double start_seconds = win32::read_seconds();
     LARGE_INTEGER start_count;
     QueryPerformanceCounter(&start_count);
+    // Steps back of read_ticks (their number and the largest, in ticks) and of
+    // the tick count; the wait takes the tick count's difference as signed, so
+    // that a step back does not end it.
     std::uint64_t backwards = 0;
+    std::uint64_t largest_step_back = 0;
+    std::uint64_t tick_count_backwards = 0;
     platform::TickCount last = start_ticks;
-    while (GetTickCount() - start < 1000) {
+    DWORD last_count = start;
+    for (;;) {
+        DWORD milliseconds = GetTickCount();
+        if (static_cast<std::int32_t>(milliseconds - last_count) < 0) ++tick_count_backwards;
+        last_count = milliseconds;
+        if (static_cast<std::int32_t>(milliseconds - start) >= 1000) break;
         platform::TickCount now = 0;
         platform::read_ticks(now);
-        if (now < last) ++backwards;
+        if (now < last) {
+            ++backwards;
+            if (last - now > largest_step_back) largest_step_back = last - now;
+        }
         last = now;
     }
     platform::TickCount end_ticks = 0;
@@ -58,5 +71,7 @@ void win32::start_program()
     say("microseconds ", static_cast<std::uint64_t>((end_seconds - start_seconds) * 1000000.0L));
     say("counts ", static_cast<std::uint64_t>(end_count.QuadPart - start_count.QuadPart));
     say("backwards ", backwards);
+    say("largest-step-back ", largest_step_back);
+    say("tick-count-backwards ", tick_count_backwards);
     platform::exit_process(0);
 }

@@ -27,7 +27,13 @@ FREQUENCY = 1193180
 BIG = bytes(range(256)) * (8 * 4096)
 
 
-def judge(values):
+# Steps back of the clock, in ticks, that each platform shows: none in DOSBox;
+# on FreeDOS under JEMMEX, HX's counter falls back by up to a tick now and then
+# (docs/faults.md), and no further.
+STEP_BACK = {"dosbox": 0, "freedos": 1}
+
+
+def judge(values, runner):
     problems = []
     if values.get("frequency-call") != 1 or values.get("frequency") != FREQUENCY:
         problems.append("performance frequency %s (call gave %s), expected %d"
@@ -42,8 +48,12 @@ def judge(values):
         problems.append("read_seconds measured %s us over %d ms" % (values.get("microseconds"), ms))
     if abs(values.get("counts", 0) / FREQUENCY - seconds) > 0.05 * seconds:
         problems.append("%s counts over %d ms" % (values.get("counts"), ms))
-    if values.get("backwards") != 0:
-        problems.append("read_ticks went backwards %s times" % values.get("backwards"))
+    allowed = STEP_BACK[runner]
+    if (values.get("largest-step-back", 99) > allowed or (allowed == 0 and values.get("backwards") != 0)
+            or (allowed == 0 and values.get("tick-count-backwards") != 0)):
+        problems.append("read_ticks went backwards %s times, by up to %s ticks (the tick count %s times);"
+                        " allowed: %d ticks" % (values.get("backwards"), values.get("largest-step-back"),
+                                                values.get("tick-count-backwards"), allowed))
     return problems
 
 
@@ -66,7 +76,7 @@ def main():
         name, _, value = line.partition(" ")
         if value.isdigit():
             values[name] = int(value)
-    problems = judge(values) if values else ["the probe printed nothing"]
+    problems = judge(values, args.runner) if values else ["the probe printed nothing"]
     print("%s clock probe: %s" % ("FAIL" if problems else "ok  ", text.replace("\r\n", "; ").strip()))
     for line in problems:
         print("    " + line)
