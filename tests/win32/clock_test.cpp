@@ -129,6 +129,15 @@ TEST_F(ClockSourceTest, TickCountIsTakenAsUnsignedAcrossItsWrap)
     EXPECT_EQ(read(), 78'168'405u);
 }
 
+TEST_F(ClockSourceTest, CounterThatStepsBackGivesTheLastReadingAgain)
+{
+    standin::switches().clock_frequency = 100;
+    standin::switches().clock_counts = {1000, 900, 1100};
+    EXPECT_EQ(read(), 182u);  // 10 s: 182.5, ties to even
+    EXPECT_EQ(read(), 182u);  // 9 s would be 164
+    EXPECT_EQ(read(), 201u);  // 11 s: 200.7
+}
+
 TEST_F(ClockSourceTest, RealClockNeverRunsBackwards)
 {
     platform::TickCount first = read();

@@ -13,6 +13,10 @@ enum class ClockSource { not_chosen, tick_count, performance_counter };
 
 ClockSource clock_source = ClockSource::not_chosen;
 double seconds_per_count = 0.0;
+// HX's kernel32 on FreeDOS steps the performance counter back by up to a tick
+// now and then; the driver takes differences modulo 2^64, so a reading below
+// the one before would make a short run look endless. Readings never go back.
+platform::TickCount last_ticks = 0;
 
 // Double constants, as the scaling has always used them; the arithmetic itself
 // runs in extended precision.
@@ -61,6 +65,7 @@ void forget_clock_source()
 {
     clock_source = ClockSource::not_chosen;
     seconds_per_count = 0.0;
+    last_ticks = 0;
 }
 
 }  // namespace win32
@@ -71,7 +76,11 @@ void prepare_tick_clock() {}
 
 void read_ticks(TickCount& out)
 {
-    out = win32::ticks_from_seconds(win32::read_seconds());
+    platform::TickCount ticks = win32::ticks_from_seconds(win32::read_seconds());
+    if (ticks > last_ticks) {
+        last_ticks = ticks;
+    }
+    out = last_ticks;
 }
 
 }  // namespace platform
