@@ -29,8 +29,8 @@ Text decimal_text(std::uint64_t value);
 
 // ---- Clock.
 // Called once by the driver's start-up, after the banner and before the
-// arguments: dosdigest takes its selector for conventional memory here,
-// windigest has nothing to prepare.
+// arguments: dosdigest keeps for its clock the selector for conventional memory
+// that its program start took (startup.cpp); windigest has nothing to prepare.
 void prepare_tick_clock();
 void read_ticks(TickCount& out);
 

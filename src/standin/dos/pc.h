@@ -160,7 +160,7 @@ void poke(std::uint32_t linear, std::uint8_t value);
 std::uint16_t peek_word(std::uint32_t linear);
 void poke_word(std::uint32_t linear, std::uint16_t value);
 
-// Interrupt services (dos_services.cpp, video_services.cpp).
+// Interrupt services (dos_services.cpp, video.cpp).
 void dos_service(dos::RealModeRegisters& registers);
 void video_service(dos::RealModeRegisters& registers);
 // Host path for a DOS name: "\" and "/" separate, letters match without regard
