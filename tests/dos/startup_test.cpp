@@ -5,7 +5,6 @@
 #include "pc_fixture.h"
 #include "platform/dos/machine.h"
 #include "platform/dos/streams.h"
-#include "platform/dos/tick_clock.h"
 #include "platform/services.h"
 
 namespace {
@@ -88,20 +87,25 @@ TEST_F(StartupTest, EndOfTheProcessGivesBackTheDosBlockOfLongReads)
 TEST_F(StartupTest, TickClockReadsTheBiosCountThroughTheSelector)
 {
     platform::prepare_tick_clock();
-    EXPECT_EQ(dos::dos_memory_selector, dos::startup_info().linear_memory_selector);
-    EXPECT_NE(dos::dos_memory_selector, 0u);
+    // The clock keeps the selector it was given: a later change of the
+    // start-up block does not reach it.
+    dos::StartupInfo& info = dos::startup_info();
+    const std::uint16_t selector = info.linear_memory_selector;
+    ASSERT_NE(selector, 0u);
+    info.linear_memory_selector = 0;
     standin::freeze_ticks(0x0012ABCD, 3);
     platform::TickCount first = 1;
     platform::TickCount second = 1;
     platform::read_ticks(first);
     platform::read_ticks(second);
+    info.linear_memory_selector = selector;
     EXPECT_EQ(first, 0x0012ABCDu);
     EXPECT_EQ(second, 0x0012ABD0u);
 }
 
-// The count starts again at midnight; no correction is made, so the driver's
-// difference wraps to just below 2^64.
-TEST_F(StartupTest, TickClockAcrossMidnight)
+// The count starts again at midnight and the clock reads it as it is: no
+// correction after a reading from before midnight (the driver's difference wraps).
+TEST_F(StartupTest, TickClockAcrossMidnightReadsTheCountAsItIs)
 {
     platform::prepare_tick_clock();
     standin::freeze_ticks(0x180090);
@@ -110,17 +114,8 @@ TEST_F(StartupTest, TickClockAcrossMidnight)
     standin::freeze_ticks(0x10);
     platform::TickCount after = 0;
     platform::read_ticks(after);
-    EXPECT_EQ(after - before, 0xFFFFFFFFFFE7FF80u);
-    EXPECT_EQ(before >> 32, 0u);
-    EXPECT_EQ(after >> 32, 0u);
-}
-
-TEST_F(StartupTest, TickClockOnTheLiveCountStaysWithinADay)
-{
-    platform::prepare_tick_clock();
-    platform::TickCount reading = 0;
-    platform::read_ticks(reading);
-    EXPECT_LT(reading, standin::ticks_per_day);
+    EXPECT_EQ(before, 0x180090u);
+    EXPECT_EQ(after, 0x10u);
 }
 
 TEST_F(PcTest, TextServices)

@@ -1,5 +1,6 @@
 // Text services of the DOS build: upper case for a..z only, decimal digits
-// made here (there is no C library to ask).
+// made here (there is no C library to ask), and the size hint that only
+// dosdigest prints.
 #include "platform/services.h"
 
 namespace platform {
@@ -45,6 +46,11 @@ Text decimal_text(std::uint64_t value)
 Text decimal_text(std::uint32_t value)
 {
     return decimal_text(std::uint64_t{value});
+}
+
+bool shows_size_hint()
+{
+    return true;
 }
 
 }  // namespace platform
