@@ -52,74 +52,66 @@ void require_rect_in_buffer(const SMALL_RECT& rect, const char* what)
 }  // namespace
 
 // ---- The side's console calls, checked on their way to the stand-in
-// (linked with --wrap on each function's symbol).
+// (linked with --wrap on each function's name).
 extern "C" {
-BOOL __real__Z19WriteConsoleOutputAPvPK9CHAR_INFO5COORDS3_P10SMALL_RECT(HANDLE, const CHAR_INFO*, COORD, COORD,
-                                                                         PSMALL_RECT);
-BOOL __real__Z26ScrollConsoleScreenBufferAPvPK10SMALL_RECTS2_5COORDPK9CHAR_INFO(HANDLE, const SMALL_RECT*,
-                                                                                 const SMALL_RECT*, COORD,
-                                                                                 const CHAR_INFO*);
-BOOL __real__Z26FillConsoleOutputAttributePvtj5COORDPj(HANDLE, WORD, DWORD, COORD, LPDWORD);
-BOOL __real__Z27FillConsoleOutputCharacterAPvcj5COORDPj(HANDLE, CHAR, DWORD, COORD, LPDWORD);
-BOOL __real__Z24SetConsoleCursorPositionPv5COORD(HANDLE, COORD);
-BOOL __real__Z20SetConsoleWindowInfoPviPK10SMALL_RECT(HANDLE, BOOL, const SMALL_RECT*);
+BOOL __real_WriteConsoleOutputA(HANDLE, const CHAR_INFO*, COORD, COORD, PSMALL_RECT);
+BOOL __real_ScrollConsoleScreenBufferA(HANDLE, const SMALL_RECT*, const SMALL_RECT*, COORD, const CHAR_INFO*);
+BOOL __real_FillConsoleOutputAttribute(HANDLE, WORD, DWORD, COORD, LPDWORD);
+BOOL __real_FillConsoleOutputCharacterA(HANDLE, CHAR, DWORD, COORD, LPDWORD);
+BOOL __real_SetConsoleCursorPosition(HANDLE, COORD);
+BOOL __real_SetConsoleWindowInfo(HANDLE, BOOL, const SMALL_RECT*);
 
-BOOL __wrap__Z19WriteConsoleOutputAPvPK9CHAR_INFO5COORDS3_P10SMALL_RECT(HANDLE handle, const CHAR_INFO* cells,
-                                                                         COORD cells_size, COORD from,
-                                                                         PSMALL_RECT region)
+BOOL __wrap_WriteConsoleOutputA(HANDLE handle, const CHAR_INFO* cells, COORD cells_size, COORD from,
+                                PSMALL_RECT region)
 {
     require(region != nullptr, "write without a region");
     require_rect_in_buffer(*region, "cells written outside the buffer");
     require(from.X >= 0 && from.Y >= 0 && region->Right - region->Left < cells_size.X - from.X &&
                 region->Bottom - region->Top < cells_size.Y - from.Y,
             "a region larger than the cells given");
-    return __real__Z19WriteConsoleOutputAPvPK9CHAR_INFO5COORDS3_P10SMALL_RECT(handle, cells, cells_size, from, region);
+    return __real_WriteConsoleOutputA(handle, cells, cells_size, from, region);
 }
 
-BOOL __wrap__Z26ScrollConsoleScreenBufferAPvPK10SMALL_RECTS2_5COORDPK9CHAR_INFO(HANDLE handle,
-                                                                                 const SMALL_RECT* rect,
-                                                                                 const SMALL_RECT* clip,
-                                                                                 COORD to, const CHAR_INFO* fill)
+BOOL __wrap_ScrollConsoleScreenBufferA(HANDLE handle, const SMALL_RECT* rect, const SMALL_RECT* clip, COORD to,
+                                       const CHAR_INFO* fill)
 {
     require(rect != nullptr && fill != nullptr, "scroll without a rectangle or fill");
     require_rect_in_buffer(*rect, "scroll of a rectangle outside the buffer");
     require(in_buffer(to.X, to.Y), "scroll to outside the buffer");
     if (clip != nullptr) require_rect_in_buffer(*clip, "clip outside the buffer");
-    return __real__Z26ScrollConsoleScreenBufferAPvPK10SMALL_RECTS2_5COORDPK9CHAR_INFO(handle, rect, clip, to, fill);
+    return __real_ScrollConsoleScreenBufferA(handle, rect, clip, to, fill);
 }
 
-BOOL __wrap__Z26FillConsoleOutputAttributePvtj5COORDPj(HANDLE handle, WORD attributes, DWORD count, COORD at,
-                                                       LPDWORD done)
+BOOL __wrap_FillConsoleOutputAttribute(HANDLE handle, WORD attributes, DWORD count, COORD at, LPDWORD done)
 {
     require(in_buffer(at.X, at.Y), "attribute fill outside the buffer");
     require(std::size_t{count} <= model().cells.size() - static_cast<std::size_t>(at.Y * model().size.X + at.X),
             "attribute fill past the buffer's end");
-    return __real__Z26FillConsoleOutputAttributePvtj5COORDPj(handle, attributes, count, at, done);
+    return __real_FillConsoleOutputAttribute(handle, attributes, count, at, done);
 }
 
-BOOL __wrap__Z27FillConsoleOutputCharacterAPvcj5COORDPj(HANDLE handle, CHAR character, DWORD count, COORD at,
-                                                        LPDWORD done)
+BOOL __wrap_FillConsoleOutputCharacterA(HANDLE handle, CHAR character, DWORD count, COORD at, LPDWORD done)
 {
     require(in_buffer(at.X, at.Y), "character fill outside the buffer");
     require(std::size_t{count} <= model().cells.size() - static_cast<std::size_t>(at.Y * model().size.X + at.X),
             "character fill past the buffer's end");
-    return __real__Z27FillConsoleOutputCharacterAPvcj5COORDPj(handle, character, count, at, done);
+    return __real_FillConsoleOutputCharacterA(handle, character, count, at, done);
 }
 
-BOOL __wrap__Z24SetConsoleCursorPositionPv5COORD(HANDLE handle, COORD at)
+BOOL __wrap_SetConsoleCursorPosition(HANDLE handle, COORD at)
 {
     require(in_buffer(at.X, at.Y), "cursor set outside the buffer");
-    return __real__Z24SetConsoleCursorPositionPv5COORD(handle, at);
+    return __real_SetConsoleCursorPosition(handle, at);
 }
 
-BOOL __wrap__Z20SetConsoleWindowInfoPviPK10SMALL_RECT(HANDLE handle, BOOL absolute, const SMALL_RECT* window)
+BOOL __wrap_SetConsoleWindowInfo(HANDLE handle, BOOL absolute, const SMALL_RECT* window)
 {
     require(window != nullptr && absolute != 0, "window not given absolutely");
     require_rect_in_buffer(*window, "window outside the buffer");
     const SMALL_RECT& now = model().window;
     require(window->Right - window->Left == now.Right - now.Left && window->Bottom - window->Top == now.Bottom - now.Top,
             "window resized");
-    return __real__Z20SetConsoleWindowInfoPviPK10SMALL_RECT(handle, absolute, window);
+    return __real_SetConsoleWindowInfo(handle, absolute, window);
 }
 }  // extern "C"
 

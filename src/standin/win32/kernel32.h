@@ -76,6 +76,10 @@ union LARGE_INTEGER {
 struct OVERLAPPED;
 using LPOVERLAPPED = OVERLAPPED*;
 
+// The functions have C linkage, as kernel32's do: one name each, which a test
+// can wrap at link time.
+extern "C" {
+
 // ---- Handles and files.
 HANDLE GetStdHandle(DWORD nStdHandle);
 BOOL WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite,
@@ -104,3 +108,5 @@ BOOL SetConsoleWindowInfo(HANDLE hConsoleOutput, BOOL bAbsolute, const SMALL_REC
 BOOL QueryPerformanceFrequency(LARGE_INTEGER* lpFrequency);
 BOOL QueryPerformanceCounter(LARGE_INTEGER* lpPerformanceCount);
 DWORD GetTickCount();
+
+}  // extern "C"
