@@ -246,13 +246,17 @@ TEST_F(StreamTest, OpensByDosNames)
         {"Sub/data.bin", "rb", true},  {"SUB\\DATA.BIN", "rb", true}, {"sub/DATA.bin", "r", true},
         {"C:SUB\\DATA.BIN", "rb", true}, {"SUB\\NONE.BIN", "rb", false}, {"NONE\\DATA.BIN", "rb", false},
         {"SUB", "rb", false},            {"", "rb", false},            {"SUB\\DATA.BIN", "r+", false},
-        {"SUB\\DATA.BIN", "ab", false},
+        {"SUB\\DATA.BIN", "ab", false}, {"SUB\\DATA.BIN", "wb", false}, {"SUB\\DATA.BIN", "w", false},
+        {"SUB\\NEW.BIN", "wb", false},
     };
     for (const OpenCase& open : cases) {
         platform::Stream* stream = platform::fopen(open.name, open.mode);
         EXPECT_EQ(stream != nullptr, open.opens) << open.name << " " << open.mode;
         if (stream != nullptr) platform::fclose(stream);
     }
+    // Only reading opens: no mode creates a file or cuts one.
+    EXPECT_EQ(read_file("Sub/data.bin"), "x");
+    EXPECT_FALSE(file_exists("Sub/NEW.BIN"));
 }
 
 TEST_F(StreamTest, RunsOutOfHandlesLikeDos)

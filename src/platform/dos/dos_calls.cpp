@@ -92,11 +92,6 @@ DosResult dos_open(const char* name, std::uint32_t length, std::uint8_t access, 
     return open_with(0x3D, access, 0, name, length, handle);
 }
 
-DosResult dos_create(const char* name, std::uint32_t length, std::uint16_t& handle)
-{
-    return open_with(0x3C, 0, 0, name, length, handle);
-}
-
 DosResult dos_create_new(const char* name, std::uint32_t length, std::uint16_t& handle)
 {
     return open_with(0x5B, 0, 0, name, length, handle);

@@ -36,14 +36,12 @@ struct DosResult {
     std::uint16_t error;   // DOS error code when not ok (0: the host refused)
 };
 
-// Access for open: 0 read, 1 write, 2 both.
+// Access for open: 0 read (1 write and 2 both are never asked for).
 constexpr std::uint8_t access_read = 0;
-constexpr std::uint8_t access_write = 1;
 
 // Names longer than the transfer buffer's name room fail with error 3 (path not found).
 DosResult dos_open(const char* name, std::uint32_t length, std::uint8_t access, std::uint16_t& handle);
-DosResult dos_create(const char* name, std::uint32_t length, std::uint16_t& handle);      // 3Ch
-DosResult dos_create_new(const char* name, std::uint32_t length, std::uint16_t& handle);  // 5Bh
+DosResult dos_create_new(const char* name, std::uint32_t length, std::uint16_t& handle);  // 5Bh, never an existing file
 DosResult dos_close(std::uint16_t handle);
 // 3Fh/40h between the handle and the transfer buffer from offset 0; count at
 // most transfer_size(). done receives the bytes moved.

@@ -183,17 +183,17 @@ namespace platform {
 
 using dos::DosResult;
 
+// Reading only: a result file comes from create_new_file, so no mode here can
+// create or cut a file.
 Stream* fopen(const Text& name, const char* mode)
 {
-    bool binary_mode = mode[0] != 0 && (mode[1] == 0 || (mode[1] == 'b' && mode[2] == 0));
-    if (!binary_mode || (mode[0] != 'r' && mode[0] != 'w')) return nullptr;
-    auto length = static_cast<std::uint32_t>(name.length());
+    bool read_mode = mode[0] == 'r' && (mode[1] == 0 || (mode[1] == 'b' && mode[2] == 0));
+    if (!read_mode) return nullptr;
     std::uint16_t handle = 0;
-    bool writing = mode[0] == 'w';
-    DosResult result = writing ? dos::dos_create(name.data(), length, handle)
-                               : dos::dos_open(name.data(), length, dos::access_read, handle);
+    DosResult result =
+        dos::dos_open(name.data(), static_cast<std::uint32_t>(name.length()), dos::access_read, handle);
     if (!result.ok) return nullptr;
-    return dos::new_stream(handle, writing);
+    return dos::new_stream(handle, false);
 }
 
 Stream* create_new_file(const Text& name, bool& name_taken)
