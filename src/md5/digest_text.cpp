@@ -2,22 +2,12 @@
 // every second byte but the last, as the result line and result file show it.
 #include "md5/digest_text.h"
 
-#include <cstdint>
-
 namespace {
 
-// Program constants, fixed when the program is built.
-constexpr std::uint8_t digest_grouping = 1;
-constexpr std::uint8_t digest_lower_case = 0;
-
+// Upper-case digits: grouping on and lower case off are constants of the program.
 unsigned char hex_digit(unsigned value)
 {
-    unsigned digit = value + 0x30;
-    if (digit > 0x39) {
-        digit += 7;
-        if (digest_lower_case == 1) digit += 0x20;
-    }
-    return static_cast<unsigned char>(digit);
+    return static_cast<unsigned char>(value < 10 ? '0' + value : 'A' + (value - 10));
 }
 
 }  // namespace
@@ -30,8 +20,7 @@ Text digest_to_hex(const Md5Digest& digest)
         const unsigned byte = digest.bytes[i];
         text.append_byte(hex_digit(byte >> 4));
         text.append_byte(hex_digit(byte & 15));
-        if (i == 15) break;
-        if (digest_grouping == 1 && i % 2 == 1) text.append_byte('\'');
+        if (i % 2 == 1 && i != 15) text.append_byte('\'');
     }
     return text;
 }
