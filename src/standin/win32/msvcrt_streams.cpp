@@ -15,7 +15,6 @@
 
 #include "standin/win32/file_names.h"
 #include "standin/win32/msvcrt.h"
-#include "standin/win32/msvcrt_streams.h"
 #include "standin/win32/switches.h"
 
 namespace crt {
@@ -24,7 +23,6 @@ struct FILE {
     int fd = -1;
     bool can_read = false;
     bool can_write = false;
-    bool append = false;
     char* buffer = nullptr;
     std::size_t capacity = 0;
     bool owns_buffer = false;
@@ -36,7 +34,6 @@ struct FILE {
     std::uint64_t fd_position = 0;  // where the descriptor stands
     std::uint64_t bytes_taken = 0;  // by fwrite, for the write limit
     bool error = false;
-    bool at_end = false;
     FILE* next_open = nullptr;
 };
 
@@ -209,7 +206,6 @@ FILE* new_stream(int fd, const char* mode)
     bool update = std::strchr(mode, '+') != nullptr;
     stream->can_read = mode[0] == 'r' || update;
     stream->can_write = mode[0] != 'r' || update;
-    stream->append = mode[0] == 'a';
     off_t at = ::lseek(fd, 0, SEEK_CUR);
     stream->fd_position = at > 0 ? static_cast<std::uint64_t>(at) : 0;
     link_stream(stream);
@@ -335,8 +331,7 @@ std::size_t fread(void* buffer, std::size_t size, std::size_t count, FILE* strea
         long got = direct ? read_raw(stream, into + done, wanted - done)
                           : read_raw(stream, stream->buffer, stream->capacity);
         if (got <= 0) {
-            if (got == 0) stream->at_end = true;
-            else stream->error = true;
+            if (got < 0) stream->error = true;
             break;
         }
         if (direct) {
@@ -410,7 +405,6 @@ int fseek(FILE* stream, std::int32_t offset, int origin)
     }
     if (::lseek(stream->fd, static_cast<off_t>(target), SEEK_SET) < 0) return -1;
     stream->fd_position = static_cast<std::uint64_t>(target);
-    stream->at_end = false;
     return 0;
 }
 
@@ -443,12 +437,3 @@ int fclose(FILE* stream)
 }
 
 }  // namespace crt
-
-namespace standin {
-
-void close_every_stream()
-{
-    close_open_streams();
-}
-
-}  // namespace standin
