@@ -74,6 +74,8 @@ bool white(char c)
     return c == ' ' || (c >= 9 && c <= 13);
 }
 
+// The model folds case itself, apart from the side's ascii_upper on purpose:
+// it is the oracle the side is checked against.
 char fold(char c)
 {
     return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;

@@ -16,6 +16,7 @@ constexpr std::uint64_t max64 = ~std::uint64_t{0};
 
 int model_digit(std::uint8_t c, bool hex)
 {
+    // The model's own folding, apart from the core's on purpose: it is the oracle.
     if (c >= 'a' && c <= 'z') c = static_cast<std::uint8_t>(c - 'a' + 'A');
     if (c >= '0' && c <= '9') return c - '0';
     if (hex && c >= 'A' && c <= 'F') return c - 'A' + 10;

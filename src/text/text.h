@@ -6,6 +6,17 @@
 #include <cstddef>
 #include <cstdint>
 
+// ASCII upper case, the only case the program knows: a..z to A..Z, every other
+// byte as it is. One definition for the DOS side, the stand-ins and the tests.
+constexpr unsigned char ascii_upper(unsigned char byte)
+{
+    return byte >= 'a' && byte <= 'z' ? static_cast<unsigned char>(byte - 'a' + 'A') : byte;
+}
+constexpr char ascii_upper(char byte)
+{
+    return static_cast<char>(ascii_upper(static_cast<unsigned char>(byte)));
+}
+
 class Text {
 public:
     Text() = default;

@@ -124,9 +124,7 @@ TEST_F(PcTest, TextServices)
     std::string high;
     for (int byte = 1; byte < 256; ++byte) high.push_back(static_cast<char>(byte));
     std::string expected = high;
-    for (char& byte : expected) {
-        if (byte >= 'a' && byte <= 'z') byte = static_cast<char>(byte - 32);
-    }
+    expected.replace('a' - 1, 26, "ABCDEFGHIJKLMNOPQRSTUVWXYZ");  // bytes 1 to 255 from index 0
     EXPECT_EQ(platform::upper_case(Text(high.data(), high.size())), Text(expected.data(), expected.size()));
     EXPECT_EQ(platform::decimal_text(std::uint32_t{0}), Text("0"));
     EXPECT_EQ(platform::decimal_text(std::uint32_t{4294967295u}), Text("4294967295"));

@@ -73,10 +73,7 @@ Text argument_text(std::uint32_t index)
 Text upper_case(const Text& text)
 {
     Text upper = text;
-    for (std::size_t i = 0; i < upper.length(); ++i) {
-        unsigned char byte = upper.byte(i);
-        if (byte >= 'a' && byte <= 'z') upper.set_byte(i, static_cast<unsigned char>(byte - 32));
-    }
+    for (std::size_t i = 0; i < upper.length(); ++i) upper.set_byte(i, ascii_upper(upper.byte(i)));
     return upper;
 }
 

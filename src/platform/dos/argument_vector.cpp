@@ -34,8 +34,8 @@ bool same_name(const char* a, std::uint32_t length_a, const char* b, std::uint32
 {
     if (length_a != length_b) return false;
     for (std::uint32_t i = 0; i < length_a; ++i) {
-        auto x = fold_case(static_cast<std::uint8_t>(a[i] == '/' ? '\\' : a[i]));
-        auto y = fold_case(static_cast<std::uint8_t>(b[i] == '/' ? '\\' : b[i]));
+        auto x = ascii_upper(static_cast<std::uint8_t>(a[i] == '/' ? '\\' : a[i]));
+        auto y = ascii_upper(static_cast<std::uint8_t>(b[i] == '/' ? '\\' : b[i]));
         if (x != y) return false;
     }
     return true;

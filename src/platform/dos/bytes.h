@@ -22,11 +22,6 @@ inline void fill_bytes(void* target, std::uint8_t value, std::size_t length)
     if (length != 0) __builtin_memset(target, value, length);
 }
 
-inline std::uint8_t fold_case(std::uint8_t byte)
-{
-    return byte >= 'a' && byte <= 'z' ? static_cast<std::uint8_t>(byte - 32) : byte;
-}
-
 inline std::size_t zero_terminated_length(const char* text)
 {
     std::size_t length = 0;

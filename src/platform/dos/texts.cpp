@@ -21,10 +21,7 @@ constexpr std::uint64_t powers_of_ten[20] = {
 Text upper_case(const Text& text)
 {
     Text result(text);
-    for (std::size_t i = 0; i < result.length(); ++i) {
-        unsigned char byte = result.byte(i);
-        if (byte >= 'a' && byte <= 'z') result.set_byte(i, static_cast<unsigned char>(byte - 32));
-    }
+    for (std::size_t i = 0; i < result.length(); ++i) result.set_byte(i, ascii_upper(result.byte(i)));
     return result;
 }
 

@@ -6,6 +6,7 @@
 #include "platform/dos/bytes.h"
 #include "platform/dos/dos_calls.h"
 #include "platform/dos/machine.h"
+#include "text/text.h"
 
 namespace dos {
 namespace {
@@ -54,9 +55,9 @@ bool has_wildcard(const char* text, std::uint32_t length)
 bool in_list(const char* list, std::uint32_t length, std::uint8_t byte)
 {
     for (std::uint32_t i = 0; i < length; ++i) {
-        std::uint8_t low = fold_case(static_cast<std::uint8_t>(list[i]));
+        std::uint8_t low = ascii_upper(static_cast<std::uint8_t>(list[i]));
         if (i + 2 < length && list[i + 1] == '-') {
-            std::uint8_t high = fold_case(static_cast<std::uint8_t>(list[i + 2]));
+            std::uint8_t high = ascii_upper(static_cast<std::uint8_t>(list[i + 2]));
             if (byte >= low && byte <= high) return true;
             i += 2;
         } else if (byte == low) {
@@ -159,7 +160,7 @@ void walk(Walk& walk_state, std::uint32_t index, Bytes& path)
 std::uint32_t fixed_start(const char* text, std::uint32_t length)
 {
     std::uint32_t start = 0;
-    std::uint8_t letter = fold_case(static_cast<std::uint8_t>(length > 0 ? text[0] : 0));
+    std::uint8_t letter = ascii_upper(static_cast<std::uint8_t>(length > 0 ? text[0] : 0));
     if (length >= 2 && text[1] == ':' && letter >= 'A' && letter <= 'Z') start = 2;
     if (start < length && is_separator(text[start])) ++start;
     return start;
@@ -190,7 +191,7 @@ bool matches_from(const char* pattern, std::uint32_t pattern_length, const char*
     while (n < name_length) {
         if (p < pattern_length) {
             char wanted = pattern[p];
-            std::uint8_t byte = fold_case(static_cast<std::uint8_t>(name[n]));
+            std::uint8_t byte = ascii_upper(static_cast<std::uint8_t>(name[n]));
             if (wanted == '*') {
                 starred = true;
                 star_p = ++p;
@@ -200,7 +201,7 @@ bool matches_from(const char* pattern, std::uint32_t pattern_length, const char*
             std::uint32_t close = wanted == '[' ? list_end(pattern, pattern_length, p) : 0;
             bool one = wanted == '?' ||
                        (close != 0 ? in_list(pattern + p + 1, close - p - 1, byte)
-                                   : fold_case(static_cast<std::uint8_t>(wanted)) == byte);
+                                   : ascii_upper(static_cast<std::uint8_t>(wanted)) == byte);
             if (one) {
                 p = close != 0 ? close + 1 : p + 1;
                 ++n;

@@ -7,13 +7,13 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 
 #include "standin/dos/pc.h"
+#include "text/text.h"
 
 namespace standin {
 namespace {
@@ -146,7 +146,7 @@ void open_file(dos::RealModeRegisters& registers, std::uint8_t function)
         std::string racer = pc().switches.race_name;
         bool same = racer.size() == dos_name.size() &&
                     std::equal(racer.begin(), racer.end(), dos_name.begin(), [](char a, char b) {
-                        return std::toupper(static_cast<unsigned char>(a)) == std::toupper(static_cast<unsigned char>(b));
+                        return ascii_upper(a) == ascii_upper(b);
                     });
         if (same) {
             // Another program makes the file between the test and the create.
@@ -325,17 +325,12 @@ void device_information(dos::RealModeRegisters& registers)
     succeed(registers);
 }
 
-char fold(char byte)
-{
-    return byte >= 'a' && byte <= 'z' ? static_cast<char>(byte - 32) : byte;
-}
-
 bool glob(const char* pattern, const char* name)
 {
     if (*pattern == 0) return *name == 0;
     if (*pattern == '*') return glob(pattern + 1, name) || (*name != 0 && glob(pattern, name + 1));
     if (*name == 0) return false;
-    return (*pattern == '?' || fold(*pattern) == fold(*name)) && glob(pattern + 1, name + 1);
+    return (*pattern == '?' || ascii_upper(*pattern) == ascii_upper(*name)) && glob(pattern + 1, name + 1);
 }
 
 // DOS matching in brief: "*.*" takes every name, a pattern "X.*" also takes a

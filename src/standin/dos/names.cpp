@@ -9,19 +9,15 @@
 #include <vector>
 
 #include "standin/dos/pc.h"
+#include "text/text.h"
 
 namespace standin {
 namespace {
 
-char fold(char byte)
-{
-    return byte >= 'a' && byte <= 'z' ? static_cast<char>(byte - 32) : byte;
-}
-
 bool same_folded(const std::string& a, const std::string& b)
 {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return fold(x) == fold(y);
+               return ascii_upper(x) == ascii_upper(y);
            });
 }
 

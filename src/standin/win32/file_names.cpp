@@ -8,18 +8,15 @@
 
 #include <algorithm>
 
+#include "text/text.h"
+
 namespace standin {
 namespace {
-
-char fold(char c)
-{
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
 
 std::string folded(const std::string& name)
 {
     std::string result = name;
-    for (char& c : result) c = fold(c);
+    for (char& c : result) c = ascii_upper(c);
     return result;
 }
 
@@ -77,7 +74,7 @@ bool match_from(const std::string& name, std::size_t n, const std::string& patte
             }
             // A trailing ".*" also matches a name with no extension, as "*.*" does.
             if (c == '.' && p + 2 == pattern.size() && pattern[p + 1] == '*' && n == name.size()) return true;
-            if (n < name.size() && (c == '?' || fold(c) == fold(name[n]))) {
+            if (n < name.size() && (c == '?' || ascii_upper(c) == ascii_upper(name[n]))) {
                 ++n;
                 ++p;
                 continue;

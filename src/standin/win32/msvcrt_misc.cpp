@@ -2,6 +2,7 @@
 #include <cstdlib>
 
 #include "standin/win32/msvcrt.h"
+#include "text/text.h"
 
 namespace crt {
 namespace {
@@ -30,7 +31,7 @@ char* unsigned_to_text(std::uint64_t value, char* buffer, int radix)
 // The "C" locale, which the program never leaves: a to z only.
 int toupper(int c)
 {
-    return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c;
+    return c >= 0 && c <= 255 ? ascii_upper(static_cast<unsigned char>(c)) : c;
 }
 
 char* _ultoa(std::uint32_t value, char* buffer, int radix)

@@ -4,13 +4,10 @@
 
 #include <cstring>
 
+#include "text/text.h"
+
 namespace standin {
 namespace {
-
-char fold(char c)
-{
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
 
 bool is_separator(char c)
 {
@@ -34,7 +31,7 @@ bool take_drive(const std::string& name, std::string& rest, bool& known_drive)
     known_drive = true;
     rest = name;
     if (name.size() < 2 || name[1] != ':') return false;
-    known_drive = fold(name[0]) == 'C';
+    known_drive = ascii_upper(name[0]) == 'C';
     rest = name.substr(2);
     return true;
 }
@@ -84,7 +81,7 @@ Device device_named(const std::string& part)
 {
     std::string base = part.substr(0, part.find_first_of(".:"));
     while (!base.empty() && base.back() == ' ') base.pop_back();
-    for (char& c : base) c = fold(c);
+    for (char& c : base) c = ascii_upper(c);
     if (base == "NUL") return Device::null;
     if (base == "CON" || base == "CONIN$" || base == "CONOUT$") return Device::console;
     if (base == "AUX" || base == "PRN") return Device::port;
