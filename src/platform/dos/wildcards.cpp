@@ -181,6 +181,9 @@ void for_each_component(const char* text, std::uint32_t length, Visit visit)
     }
 }
 
+// dosdigest's own rules ("[...]" lists among them). windigest's names come
+// expanded by msvcrt under the platform's rules, which its stand-in models
+// apart (standin/win32/file_names.cpp): two rule sets, not one written twice.
 bool matches_from(const char* pattern, std::uint32_t pattern_length, const char* name, std::uint32_t name_length)
 {
     std::uint32_t p = 0;

@@ -325,26 +325,6 @@ void device_information(dos::RealModeRegisters& registers)
     succeed(registers);
 }
 
-bool glob(const char* pattern, const char* name)
-{
-    if (*pattern == 0) return *name == 0;
-    if (*pattern == '*') return glob(pattern + 1, name) || (*name != 0 && glob(pattern, name + 1));
-    if (*name == 0) return false;
-    return (*pattern == '?' || ascii_upper(*pattern) == ascii_upper(*name)) && glob(pattern + 1, name + 1);
-}
-
-// DOS matching in brief: "*.*" takes every name, a pattern "X.*" also takes a
-// name without extension.
-bool dos_matches(const std::string& pattern, const std::string& name)
-{
-    if (pattern == "*.*" || pattern == "*") return true;
-    if (glob(pattern.c_str(), name.c_str())) return true;
-    if (pattern.size() >= 2 && pattern.compare(pattern.size() - 2, 2, ".*") == 0 && name.find('.') == std::string::npos) {
-        return glob(pattern.substr(0, pattern.size() - 2).c_str(), name.c_str());
-    }
-    return false;
-}
-
 std::uint16_t dos_time(const std::tm& local)
 {
     return static_cast<std::uint16_t>((local.tm_hour << 11) | (local.tm_min << 5) | (local.tm_sec / 2));
@@ -403,6 +383,12 @@ void find_first(dos::RealModeRegisters& registers)
     } else if (pattern.size() >= 2 && pattern[1] == ':') {
         last = pattern.substr(2);
     }
+    // The side lists whole directories and matches the names itself
+    // (wildcards.cpp), so "*.*" is the only search modelled.
+    if (last != "*.*") {
+        std::fprintf(stderr, "standin: find-first pattern %s is not modelled\n", last.c_str());
+        return fail(registers, invalid_function);
+    }
     DIR* listing = opendir(directory.c_str());
     if (listing == nullptr) return fail(registers, path_not_found);
     std::vector<std::string> names;
@@ -414,7 +400,7 @@ void find_first(dos::RealModeRegisters& registers)
     Search search;
     for (const std::string& name : names) {
         // Without long names DOS sees 8.3 names only: longer ones stay hidden.
-        if (name.size() > 12 || !dos_matches(last, name)) continue;
+        if (name.size() > 12) continue;
         struct stat status {};
         if (stat((directory + "/" + name).c_str(), &status) != 0) continue;
         bool directory_entry = S_ISDIR(status.st_mode);

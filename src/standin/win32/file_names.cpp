@@ -56,6 +56,8 @@ std::string spelled_entry(const std::string& dir, const std::string& part)
     return part;
 }
 
+// msvcrt's wildcards ("*" and "?" only), as __getmainargs expands them; the
+// DOS side's own rules, with "[...]" lists, are its own (platform/dos/wildcards.cpp).
 bool match_from(const std::string& name, std::size_t n, const std::string& pattern, std::size_t p)
 {
     // On a mismatch only the last "*" moves on by one: trying every split at
