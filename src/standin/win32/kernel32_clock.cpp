@@ -17,7 +17,7 @@ std::int64_t monotonic_nanoseconds()
 // The next scripted reading; false when the real clock is to be read.
 bool scripted_reading(std::int64_t& reading)
 {
-    standin::Switches& s = standin::switches();
+    standin::Win32Switches& s = standin::switches();
     if (!s.clock_counts.empty()) {
         std::size_t at = s.next_clock_count;
         if (at >= s.clock_counts.size()) at = s.clock_counts.size() - 1;
@@ -37,7 +37,7 @@ bool scripted_reading(std::int64_t& reading)
 
 BOOL QueryPerformanceFrequency(LARGE_INTEGER* lpFrequency)
 {
-    const standin::Switches& s = standin::switches();
+    const standin::Win32Switches& s = standin::switches();
     if (s.no_performance_counter || s.clock_frequency <= 0) {
         lpFrequency->QuadPart = 0;
         return FALSE;

@@ -97,7 +97,7 @@ void follow_cursor(standin::ConsoleModel& model)
 // Standard output's share of the output faults; returns what this call may take.
 bool output_allowance(DWORD wanted, DWORD& allowed, bool& stall)
 {
-    standin::Switches& s = standin::switches();
+    standin::Win32Switches& s = standin::switches();
     allowed = wanted;
     stall = false;
     if (s.output_call_limit > 0 && allowed > s.output_call_limit) allowed = static_cast<DWORD>(s.output_call_limit);
@@ -179,7 +179,7 @@ BOOL WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite, LPDW
     }
     const char* bytes = static_cast<const char*>(lpBuffer);
     DWORD length = nNumberOfBytesToWrite;
-    standin::Switches& s = standin::switches();
+    standin::Win32Switches& s = standin::switches();
     if (handle == standard_output) {
         bool stall = false;
         if (!output_allowance(length, length, stall)) return FALSE;

@@ -267,7 +267,7 @@ int _open(const char* name, int flags, int permissions)
     if (permissions & _S_IREAD) host_permissions |= 0444;
     if (permissions & _S_IWRITE) host_permissions |= 0222;
 
-    standin::Switches& s = standin::switches();
+    standin::Win32Switches& s = standin::switches();
     if ((flags & _O_CREAT) && (flags & _O_EXCL) && s.races > 0) {
         s.races -= 1;
         lose_race(name);

@@ -36,9 +36,9 @@ std::vector<std::int64_t> read_list(const char* name)
     return values;
 }
 
-Switches from_environment()
+Win32Switches from_environment()
 {
-    Switches s;
+    Win32Switches s;
     read_number("WINDIGEST_FAULT_READ_AT", s.read_error_at);
     read_number("WINDIGEST_FAULT_WRITE_LIMIT", s.file_write_limit);
     s.close_fails = read_flag("WINDIGEST_FAULT_CLOSE");
@@ -59,15 +59,15 @@ Switches from_environment()
 
 }  // namespace
 
-Switches& switches()
+Win32Switches& switches()
 {
-    static Switches the_switches = from_environment();
+    static Win32Switches the_switches = from_environment();
     return the_switches;
 }
 
 void reset_switches()
 {
-    switches() = Switches{};
+    switches() = Win32Switches{};
 }
 
 }  // namespace standin

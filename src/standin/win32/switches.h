@@ -36,7 +36,7 @@ namespace standin {
 // What a file that appears in a race holds.
 inline constexpr char race_text[] = "made by another program\r\n";
 
-struct Switches {
+struct Win32Switches {
     // Files.
     std::int64_t read_error_at = -1;   // -1: reads never fail
     std::int64_t file_write_limit = -1;  // -1: no limit
@@ -64,7 +64,7 @@ struct Switches {
     std::int64_t clock_readings = 0;
 };
 
-Switches& switches();
+Win32Switches& switches();
 
 // Back to no faults, the real clock and standard output on fd 1 (tests call it
 // between cases; the environment is not read again).
