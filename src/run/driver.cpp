@@ -309,7 +309,7 @@ namespace {
 RunState run_state;  // the run's one state, in static storage: it holds 256 KiB
 }
 
-void run_program()
+void run_driver()
 {
     run_stages(run_state);
     platform::end_program(0);

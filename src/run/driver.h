@@ -14,4 +14,4 @@ void run_stages(RunState& state);
 
 // The program: every stage on the run's one state, then end_program(0).
 // The platform's start-up calls it once the argument vector stands ready.
-[[noreturn]] void run_program();
+[[noreturn]] void run_driver();

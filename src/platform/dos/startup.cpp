@@ -61,7 +61,7 @@ void start_program()
         end_start_up("Cannot allocate selector for conventional memory; exiting\r\n", no_selector_code);
     }
     build_argument_vector();
-    run_program();
+    run_driver();
 }
 
 }  // namespace dos

@@ -16,7 +16,7 @@ void start_program()
     // -1: expand wildcard arguments into the names of the files they match.
     if (__getmainargs(&count, &texts, &environment, -1, &start_info) < 0) count = 0;
     keep_argument_vector(count, texts);
-    run_program();
+    run_driver();
 }
 
 }  // namespace win32
