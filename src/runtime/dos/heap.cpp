@@ -119,20 +119,4 @@ bool heap_free(Heap& heap, void* pointer)
     return true;
 }
 
-std::size_t heap_free_bytes(const Heap& heap)
-{
-    std::size_t total = 0;
-    for (HeapBlock* block = heap.free_list; block != nullptr; block = block->next) total += block->size;
-    return total;
-}
-
-std::size_t heap_largest_free(const Heap& heap)
-{
-    std::size_t largest = 0;
-    for (HeapBlock* block = heap.free_list; block != nullptr; block = block->next) {
-        if (block->size > largest) largest = block->size;
-    }
-    return largest;
-}
-
 }  // namespace runtime

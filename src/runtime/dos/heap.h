@@ -26,8 +26,4 @@ void* heap_allocate(Heap& heap, std::size_t size);
 // false (and nothing changed) when the pointer is not a block in use.
 bool heap_free(Heap& heap, void* block);
 
-// Free bytes in the list and the largest free block, for tests and checks.
-std::size_t heap_free_bytes(const Heap& heap);
-std::size_t heap_largest_free(const Heap& heap);
-
 }  // namespace runtime

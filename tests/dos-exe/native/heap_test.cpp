@@ -81,8 +81,11 @@ TEST_F(HeapTest, FreeingEverythingMergesBackIntoWholeRegions)
             for (std::size_t i = 0; i < blocks.size(); i += 2) sequence.push_back(i);
         }
         for (std::size_t i : sequence) ASSERT_TRUE(runtime::heap_free(heap, blocks[i])) << "order " << order << " block " << i;
-        EXPECT_EQ(runtime::heap_largest_free(heap), 64u * 1024) << "order " << order;
-        EXPECT_EQ(runtime::heap_free_bytes(heap), 64u * 1024) << "order " << order;
+        // The whole region again: the first block's place, for all of the
+        // region but its header, without growing.
+        const auto header = static_cast<std::size_t>(static_cast<unsigned char*>(blocks[0]) - arena);
+        EXPECT_EQ(runtime::heap_allocate(heap, 64 * 1024 - header), blocks[0]) << "order " << order;
+        EXPECT_EQ(asked.size(), 1u) << "order " << order;
     }
 }
 
@@ -129,10 +132,13 @@ TEST_F(HeapTest, RunningOutGivesNullAndLeavesTheHeapUsable)
     arena_limit = 64 * 1024;
     void* block = runtime::heap_allocate(heap, 1000);
     ASSERT_NE(block, nullptr);
-    std::size_t free_before = runtime::heap_free_bytes(heap);
     EXPECT_EQ(runtime::heap_allocate(heap, 100 * 1024), nullptr);
-    EXPECT_EQ(runtime::heap_free_bytes(heap), free_before);
-    EXPECT_NE(runtime::heap_allocate(heap, 1000), nullptr);
+    // The first region is still whole behind the block: more comes from it.
+    const std::size_t regions = asked.size();
+    void* next = runtime::heap_allocate(heap, 1000);
+    EXPECT_NE(next, nullptr);
+    EXPECT_GT(next, block);
+    EXPECT_EQ(asked.size(), regions);
 }
 
 TEST_F(HeapTest, SizesNearTheTopOfTheAddressSpaceAreRefused)
@@ -149,10 +155,13 @@ TEST_F(HeapTest, FreeOfABlockNotInUseIsRefused)
     void* block = runtime::heap_allocate(heap, 64);
     void* other = runtime::heap_allocate(heap, 64);
     ASSERT_TRUE(runtime::heap_free(heap, block));
-    std::size_t free_before = runtime::heap_free_bytes(heap);
     EXPECT_FALSE(runtime::heap_free(heap, block)) << "a second free of the same block";
-    EXPECT_EQ(runtime::heap_free_bytes(heap), free_before);
     EXPECT_TRUE(runtime::heap_free(heap, nullptr));
+    // The refused free left the list as it was: the block is handed out once.
+    EXPECT_EQ(runtime::heap_allocate(heap, 64), block);
+    void* third = runtime::heap_allocate(heap, 64);
+    EXPECT_NE(third, block);
+    EXPECT_NE(third, other);
     EXPECT_TRUE(runtime::heap_free(heap, other));
 }
 
