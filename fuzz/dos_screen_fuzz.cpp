@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos/console.h"
+#include "dos/side_internals.h"
 #include "platform/dos/machine.h"
 #include "platform/services.h"
 #include "standin/dos/pc.h"
@@ -204,7 +204,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 "cursor not where a terminal puts it");
     }
 
-    require(dos::console_mode() == dos::ConsoleMode::screen, "not in screen mode");
     std::vector<Range> allowed = {{bios_cursor_positions, bios_cursor_positions + 16},
                                   {standin::bios_tick_count, standin::bios_tick_count + 4}};
     if (text) allowed.push_back({page, page + page_bytes});

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "pc_fixture.h"
-#include "platform/dos/console.h"
+#include "side_internals.h"
 #include "platform/services.h"
 
 namespace {
@@ -58,7 +58,6 @@ TEST_F(ScreenTest, StandardOutputOnTheConsoleIsScreenMode)
     std::string output = capture_standard_output();
     standin::pc().output = standin::OutputKind::console;
     platform::print_line("HELLO");
-    EXPECT_EQ(dos::console_mode(), dos::ConsoleMode::screen);
     EXPECT_EQ(standin::screen_row_text(0), "HELLO");
     expect_cursor(1, 0);
     EXPECT_EQ(read_file(output), "");
@@ -265,28 +264,43 @@ TEST_F(ScreenTest, GraphicsModeWritesThroughTheBios)
 
 struct DeviceCase {
     int information;
-    dos::ConsoleMode mode;
+    bool screen;  // false: stream mode
 };
 
+// The mode shows in where the text goes: screen memory at the cursor, or
+// handle 1 with the cursor left where it was.
 TEST_F(PcTest, DeviceInformationOfHandleOneChoosesTheMode)
 {
     const DeviceCase cases[] = {
-        {0x80D3, dos::ConsoleMode::screen},  // CON
-        {0x0003, dos::ConsoleMode::stream},  // a file on drive D: bits 0 and 1 are the drive
-        {0x8084, dos::ConsoleMode::stream},  // NUL
-        {0x8081, dos::ConsoleMode::stream},  // console input only
-        {0x8082, dos::ConsoleMode::stream},  // console output but not input
-        {0x0002, dos::ConsoleMode::stream},  // a file on drive C
+        {0x80D3, true},   // CON
+        {0x0003, false},  // a file on drive D: bits 0 and 1 are the drive
+        {0x8084, false},  // NUL
+        {0x8081, false},  // console input only
+        {0x8082, false},  // console output but not input
+        {0x0002, false},  // a file on drive C
     };
     for (const DeviceCase& device : cases) {
         standin::Switches switches;
         switches.device_info = device.information;
         restart(switches);
-        EXPECT_EQ(dos::console_mode(), device.mode) << std::hex << device.information;
+        standin::pc().render_on_terminal = false;
+        standin::pc().print_screen_at_end = false;
+        std::string output = capture_standard_output();
+        const int row = standin::cursor_row();
+        platform::print_text("MODE");
+        EXPECT_EQ(read_file(output), device.screen ? "" : "MODE") << std::hex << device.information;
+        EXPECT_EQ(standin::cursor_column(), device.screen ? 4 : 0) << std::hex << device.information;
+        EXPECT_EQ(standin::screen_row_text(row).rfind("MODE", 0) == 0, device.screen)
+            << std::hex << device.information;
     }
+    // Handle 1 on the host's null device: stream mode.
+    restart(standin::Switches{});
     standin::pc().output = standin::OutputKind::null_device;
     dos::reset_console();
-    EXPECT_EQ(dos::console_mode(), dos::ConsoleMode::stream);
+    const int row = standin::cursor_row();
+    platform::print_text("MODE");
+    EXPECT_EQ(standin::cursor_column(), 0);
+    EXPECT_EQ(standin::screen_row_text(row).rfind("MODE", 0), std::string::npos);
 }
 
 TEST_F(PcTest, StreamModeWritesTheBytesUnchanged)

@@ -1,6 +1,8 @@
 // The per-test stand-in PC; see pc_fixture.h.
 #include "pc_fixture.h"
 
+#include "side_internals.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,8 +14,6 @@
 #include <sstream>
 
 #include "platform/dos/argument_vector.h"
-#include "platform/dos/console.h"
-#include "platform/dos/startup.h"
 #include "platform/dos/streams.h"
 #include "platform/services.h"
 
@@ -74,6 +74,7 @@ void PcTest::make_directory(const std::string& name)
 std::string PcTest::capture_standard_output()
 {
     const std::string name = "standard-output";
+    if (captured_fd_ >= 0) close(captured_fd_);
     captured_fd_ = open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     standin::pc().output_fd = captured_fd_;
     standin::pc().output = standin::OutputKind::file;

@@ -2,8 +2,6 @@
 // the BIOS's text screen: CR to the left edge, LF to the next row, wrap at the
 // right edge, scroll at the bottom; light grey on black whatever was there.
 // Stream mode hands the bytes to handle 1 unchanged, at once.
-#include "platform/dos/console.h"
-
 #include "platform/dos/dos_calls.h"
 #include "platform/dos/machine.h"
 #include "platform/services.h"
@@ -29,6 +27,8 @@ constexpr std::uint32_t bios_last_row = 0x484;  // rows - 1; 0 on adapters befor
 constexpr std::uint32_t colour_text_memory = 0xB8000;
 constexpr std::uint32_t monochrome_text_memory = 0xB0000;
 constexpr std::uint8_t monochrome_mode = 7;
+
+enum class ConsoleMode : std::uint8_t { undecided, screen, stream };
 
 ConsoleMode chosen_mode = ConsoleMode::undecided;
 
@@ -210,6 +210,18 @@ void write_stream(const char* bytes, std::uint32_t length, bool line_end)
     if (line_end && written == length) write_to_handle(standard_output, crlf, 2);
 }
 
+// The mode, chosen at the first output of the run (IOCTL 4400h on handle 1).
+ConsoleMode console_mode()
+{
+    if (chosen_mode == ConsoleMode::undecided) {
+        std::uint16_t information = 0;
+        bool console = dos_device_information(standard_output, information).ok &&
+                       (information & console_device_bits) == console_device_bits;
+        chosen_mode = console ? ConsoleMode::screen : ConsoleMode::stream;
+    }
+    return chosen_mode;
+}
+
 void show(const char* bytes, std::uint32_t length, bool line_end)
 {
     if (console_mode() == ConsoleMode::stream) {
@@ -222,17 +234,7 @@ void show(const char* bytes, std::uint32_t length, bool line_end)
 
 }  // namespace
 
-ConsoleMode console_mode()
-{
-    if (chosen_mode == ConsoleMode::undecided) {
-        std::uint16_t information = 0;
-        bool console = dos_device_information(standard_output, information).ok &&
-                       (information & console_device_bits) == console_device_bits;
-        chosen_mode = console ? ConsoleMode::screen : ConsoleMode::stream;
-    }
-    return chosen_mode;
-}
-
+// For tests only (declared in their own header): a run chooses the mode once.
 void reset_console()
 {
     chosen_mode = ConsoleMode::undecided;

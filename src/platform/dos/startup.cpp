@@ -6,7 +6,6 @@
 #include "platform/dos/bytes.h"
 #include "platform/dos/dos_calls.h"
 #include "platform/dos/machine.h"
-#include "platform/dos/startup.h"
 #include "platform/dos/streams.h"
 #include "platform/services.h"
 #include "run/driver.h"
@@ -38,6 +37,9 @@ void give_back_to_host()
 
 }  // namespace
 
+// DPMI 0000h and 0008h: a selector for conventional memory (base 0, limit
+// 0x10FFFF), published in the start-up block; false when the host has none.
+// Tests take it as the start does (their own header declares it).
 bool take_conventional_memory_selector()
 {
     std::uint16_t selector = 0;

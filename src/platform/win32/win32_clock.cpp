@@ -42,6 +42,8 @@ platform::TickCount ticks_from_seconds(long double seconds)
 #endif
 }
 
+namespace {
+
 long double read_seconds()
 {
     if (clock_source == ClockSource::not_chosen) {
@@ -61,6 +63,9 @@ long double read_seconds()
     return static_cast<long double>(GetTickCount()) * static_cast<long double>(seconds_per_millisecond);
 }
 
+}  // namespace
+
+// For tests only (declared in their own header): the source is chosen once a run.
 void forget_clock_source()
 {
     clock_source = ClockSource::not_chosen;

@@ -202,6 +202,7 @@ void print_empty_line()
 
 namespace win32 {
 
+// For tests only (declared in their own header): the mode is chosen once a run.
 void forget_console_mode()
 {
     console_mode = ConsoleMode::not_chosen;
