@@ -3,8 +3,16 @@
 
 #include "platform/dos/bytes.h"
 #include "platform/dos/machine.h"
+#include "platform/dos/process_end.h"
 
 namespace dos {
+
+void out_of_argument_memory()
+{
+    constexpr std::uint8_t no_memory_code = 1;
+    end_with_message("No memory to gather arguments\r\n", no_memory_code);
+}
+
 namespace {
 
 void* take_block(std::uint32_t size)

@@ -6,7 +6,7 @@
 
 namespace dos {
 
-// "No memory to gather arguments" on handle 2, return code 1 (startup.cpp).
+// "No memory to gather arguments" on handle 2, return code 1.
 [[noreturn]] void out_of_argument_memory();
 
 // A growing byte string.

@@ -1,0 +1,42 @@
+// The end of the DOS build's process: the streams, DOS memory and the selector
+// for conventional memory go back before DOS ends it.
+#include "platform/dos/process_end.h"
+
+#include "platform/dos/bytes.h"
+#include "platform/dos/dos_calls.h"
+#include "platform/dos/machine.h"
+#include "platform/dos/streams.h"
+#include "platform/services.h"
+
+namespace dos {
+namespace {
+
+constexpr std::uint16_t standard_error = 2;
+
+// What the program holds of the DPMI host goes back before DOS ends it.
+void give_back_to_host()
+{
+    free_read_block();
+    StartupInfo& info = startup_info();
+    if (info.linear_memory_selector == 0) return;
+    free_descriptor(info.linear_memory_selector);
+    info.linear_memory_selector = 0;
+}
+
+}  // namespace
+
+void end_with_message(const char* message, std::uint8_t code)
+{
+    write_to_handle(standard_error, message, static_cast<std::uint32_t>(zero_terminated_length(message)));
+    give_back_to_host();
+    terminate(code);
+}
+
+}  // namespace dos
+
+void platform::exit_process(int status)
+{
+    dos::close_all_streams();
+    dos::give_back_to_host();
+    dos::terminate(static_cast<std::uint8_t>(status & 0xFF));
+}
