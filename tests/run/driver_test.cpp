@@ -326,6 +326,7 @@ TEST_F(Driver, TickCountThatRestartsWrapsWithoutCorrection)
 
 struct ThroughputCase {
     std::uint64_t bytes;
+    std::size_t chunks;  // 8, 16, 32, 64, 128 KiB, then 256 KiB each
     platform::TickCount ticks;
     std::string line;
 };
@@ -333,21 +334,21 @@ struct ThroughputCase {
 TEST_F(Driver, TimeAndThroughputLine)
 {
     const ThroughputCase cases[] = {
-        {1048576, 24, "Less than 1.5 s <===> ??? (File too small, take a bigger one to test)"},
-        {1048576, 25, "1 s <===> 745 KiB/s !!! BUH it's slooooooooow !!!"},
-        {1048576, 37, "2 s <===> 503 KiB/s !!! BUH it's slooooooooow !!!"},
-        {104857600, 91, "5 s <===> 20480 KiB/s !!!"},
+        {1048576, 9, 24, "Less than 1.5 s <===> ??? (File too small, take a bigger one to test)"},
+        {1048576, 9, 25, "1 s <===> 745 KiB/s !!! BUH it's slooooooooow !!!"},
+        {1048576, 9, 37, "2 s <===> 503 KiB/s !!! BUH it's slooooooooow !!!"},
+        {104857600, 405, 91, "5 s <===> 20480 KiB/s !!!"},
         // 1024 KiB/s exactly: no remark; one byte fewer gives 1023.
-        {5242880, 91, "5 s <===> 1024 KiB/s !!!"},
-        {5242879, 91, "5 s <===> 1023 KiB/s !!! BUH it's slooooooooow !!!"},
+        {5242880, 25, 91, "5 s <===> 1024 KiB/s !!!"},
+        {5242879, 25, 91, "5 s <===> 1023 KiB/s !!! BUH it's slooooooooow !!!"},
         // Whole seconds round to nearest: 100 ticks are 5.49 s, 101 are 5.55 s;
         // the next boundary lies 91 ticks on (191 ticks 10.49 s, 192 10.55 s).
-        {104857600, 99, "5 s <===> 18825 KiB/s !!!"},
-        {104857600, 100, "5 s <===> 18636 KiB/s !!!"},
-        {104857600, 101, "6 s <===> 18452 KiB/s !!!"},
-        {104857600, 190, "10 s <===> 9808 KiB/s !!!"},
-        {104857600, 191, "10 s <===> 9757 KiB/s !!!"},
-        {104857600, 192, "11 s <===> 9706 KiB/s !!!"},
+        {104857600, 405, 99, "5 s <===> 18825 KiB/s !!!"},
+        {104857600, 405, 100, "5 s <===> 18636 KiB/s !!!"},
+        {104857600, 405, 101, "6 s <===> 18452 KiB/s !!!"},
+        {104857600, 405, 190, "10 s <===> 9808 KiB/s !!!"},
+        {104857600, 405, 191, "10 s <===> 9757 KiB/s !!!"},
+        {104857600, 405, 192, "11 s <===> 9706 KiB/s !!!"},
     };
     for (const ThroughputCase& c : cases) {
         SCOPED_TRACE(c.line);
@@ -355,16 +356,11 @@ TEST_F(Driver, TimeAndThroughputLine)
         platform().files["F"].bytes = "";
         platform().virtual_size = c.bytes;
         // Every chunk ends at tick 0; only the end reading moves.
-        std::size_t chunks = 0;
-        std::uint32_t length = 8192;
-        for (std::uint64_t left = c.bytes; left != 0; left -= std::min<std::uint64_t>(left, length)) {
-            chunks += 1;
-            if (length < 262144) length *= 2;
-        }
-        std::deque<platform::TickCount> ticks(1 + chunks, 0);
+        std::deque<platform::TickCount> ticks(1 + c.chunks, 0);
         ticks.push_back(c.ticks);
         platform().ticks = ticks;
         std::string out = run({"f"});
+        EXPECT_EQ(platform().tick_reads, static_cast<int>(2 + c.chunks));
         EXPECT_NE(out.find("Time <===> Performance\r\n" + c.line + "\r\n\r\n"), std::string::npos) << out;
         EXPECT_EQ(out.substr(out.size() - c.line.size() - 4), c.line + "\r\n\r\n");
     }
@@ -394,7 +390,6 @@ TEST_F(ResultFile, FreeNameGetsExactlyTheResultText)
 {
     EXPECT_EQ(result_line({"abc.txt", "out.txt"}), "Writing result to file: \"OUT.TXT\" ... OK !\r\n\r\n");
     EXPECT_EQ(file("OUT.TXT"), abc_result);
-    EXPECT_EQ(file("OUT.TXT").size(), 59u);
 }
 
 TEST_F(ResultFile, TakenNamesAdvance)
@@ -418,21 +413,13 @@ TEST_F(ResultFile, TakenNamesAdvance)
 
 TEST_F(ResultFile, SearchGivesUpAfterTwentyNames)
 {
-    Text name("RESULT.TXT");
-    std::vector<std::string> taken;
-    for (int i = 0; i < 20; ++i) {
-        taken.push_back(name.data());
-        platform().files[name.data()].bytes = "taken";
-        // RESULT, RESULU..RESULZ, RESUMA..RESUMM
-        unsigned char last = name.byte(5);
-        if (last == 'Z') {
-            name.set_byte(5, 'A');
-            name.set_byte(4, static_cast<unsigned char>(name.byte(4) + 1));
-        } else {
-            name.set_byte(5, static_cast<unsigned char>(last + 1));
-        }
-    }
-    EXPECT_EQ(taken.back(), "RESUMM.TXT");
+    // The twenty names the search tries, in order.
+    const std::vector<std::string> taken = {
+        "RESULT.TXT", "RESULU.TXT", "RESULV.TXT", "RESULW.TXT", "RESULX.TXT", "RESULY.TXT", "RESULZ.TXT",
+        "RESUMA.TXT", "RESUMB.TXT", "RESUMC.TXT", "RESUMD.TXT", "RESUME.TXT", "RESUMF.TXT", "RESUMG.TXT",
+        "RESUMH.TXT", "RESUMI.TXT", "RESUMJ.TXT", "RESUMK.TXT", "RESUML.TXT", "RESUMM.TXT",
+    };
+    for (const std::string& name : taken) platform().files[name].bytes = "taken";
     EXPECT_EQ(result_line({"abc.txt", "result.txt"}),
               "Writing result to file: \"RESULT.TXT\" ... file exists and increment failed !!!\r\n"
               "FAILURE - Result is NOT saved !!!\r\n\r\n");
@@ -492,14 +479,25 @@ TEST_F(ResultFile, FailuresToSave)
 
 TEST_F(ResultFile, NoFreeFileNumber)
 {
-    for (unsigned number = 1; number <= 255; ++number) platform::open_file_for_reading("ABC.TXT", number);
+    // The table is the process's own: every number taken by a file being
+    // written, and given back whatever the test finds.
+    struct FullTable {
+        FullTable()
+        {
+            for (unsigned number = 1; number <= 255; ++number) {
+                platform::open_file_for_writing(Text("FILL").append(std::to_string(number).c_str()), number);
+            }
+        }
+        ~FullTable()
+        {
+            for (unsigned number = 1; number <= 255; ++number) platform::close_file(number);
+        }
+    } full;
     ASSERT_EQ(platform::free_file_number(), 0u);
-    // The inputs of the pass are separate streams; only the result needs a number.
-    platform().open_inputs = 0;
+    // The input of the pass is a stream of its own; only the result needs a number.
     EXPECT_EQ(result_line({"abc.txt", "out.txt"}),
               "Writing result to file: \"OUT.TXT\" ... FAILURE - Result is NOT saved !!!\r\n\r\n");
     EXPECT_EQ(platform().files.count("OUT.TXT"), 0u);
-    for (unsigned number = 1; number <= 255; ++number) platform::close_file(number);
 }
 
 }  // namespace

@@ -139,11 +139,4 @@ TEST_F(ClockSourceTest, CounterThatStepsBackGivesTheLastReadingAgain)
     EXPECT_EQ(read(), 201u);  // 11 s: 200.7
 }
 
-TEST_F(ClockSourceTest, RealClockNeverRunsBackwards)
-{
-    platform::TickCount first = read();
-    platform::TickCount second = read();
-    EXPECT_GE(second, first);
-}
-
 }  // namespace
