@@ -71,15 +71,13 @@ TEST(Md5Oracle, RandomPiecesGiveTheOracleDigest)
     }
 }
 
-// Chunks of 8 KiB doubling to 256 KiB, as a hashing pass reads a file.
+// Chunks of 8 KiB doubling to 256 KiB and 256 KiB from then on, as a hashing
+// pass reads a file.
 TEST(Md5Oracle, GrowingChunksGiveTheOracleDigest)
 {
     for (const Vector& vector : vectors()) {
         if (vector.length < 8192) continue;
-        const Bytes message = message_of(vector);
-        EXPECT_EQ(md5_hex_in_pieces(message, {8192, 16384, 32768, 65536, 131072, 262144, 262144, 262144, 262144}),
-                  vector.digest)
-            << vector.kind << " " << vector.length;
+        EXPECT_EQ(md5_hex_in_growing_chunks(message_of(vector)), vector.digest) << vector.kind << " " << vector.length;
     }
 }
 

@@ -79,3 +79,20 @@ inline std::string md5_hex_in_pieces(const Bytes& message, const std::vector<std
     }
     return plain_hex(finish(context));
 }
+
+// Feeds the message as a hashing pass reads a file: 8 KiB, doubling up to
+// 256 KiB, then 256 KiB every time until every byte is in.
+inline std::string md5_hex_in_growing_chunks(const Bytes& message)
+{
+    Md5Context context;
+    md5_init(context);
+    std::uint32_t chunk = 8192;
+    for (std::size_t at = 0; at < message.size();) {
+        std::uint32_t length = chunk;
+        if (length > message.size() - at) length = static_cast<std::uint32_t>(message.size() - at);
+        md5_update(context, message.data() + at, length);
+        at += length;
+        if (chunk < 262144) chunk *= 2;
+    }
+    return plain_hex(finish(context));
+}
