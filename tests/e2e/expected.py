@@ -1,8 +1,9 @@
 """What the programs print, built from its pieces, for the end-to-end table.
 
-Written apart from the C++ code on purpose: the size text and the digest text
-are computed here from their rules and from hashlib, so a fault in the program's
-formatter or engine shows up as a difference.
+Written apart from the C++ code on purpose: the size text's digits come from
+Python's own grouping, its approximation from a table written out by hand, and
+the digest text from hashlib, so a fault in the program's formatter or engine
+shows up as a difference.
 """
 import hashlib
 
@@ -25,43 +26,55 @@ TOO_SMALL = (
 SIZE_LIMIT = 1 << 37
 
 
-def grouped(digits, size):
-    head = len(digits) % size or size
-    parts = [digits[:head]] + [digits[i:i + size] for i in range(head, len(digits), size)]
-    return "'".join(parts)
+# The binary-prefix form of every size the tables show from 1 KiB up, written
+# out from the formatter's rules and its worked examples rather than computed,
+# so that a misread rule is caught, not copied. Below 1024 the form is empty.
+APPROXIMATIONS = {
+    # The worked examples of the formatter's rules.
+    1024: "= 1 KiB", 1025: "~ 1 KiB", 1126: "~ 1.1 KiB", 1536: "~ 1.5 KiB", 2047: "~ 1.9 KiB",
+    10239: "~ 9.9 KiB", 10240: "= 10 KiB", 10751: "~ 10 KiB", 10752: "~ 11 KiB",
+    65535: "~ 64 KiB", 65536: "= 64 KiB", 1024000: "= 1'000 KiB", 1047040: "~ 1'023 KiB",
+    1048064: "~ 1'023 KiB", 1048575: "~ 1'023 KiB", 1048576: "= 1 MiB", 1048577: "~ 1 MiB",
+    1049088: "~ 1 MiB", 1572864: "~ 1.5 MiB", 10486360: "~ 10 MiB", 123456789: "~ 118 MiB",
+    1073741824: "= 1 GiB", 4294967295: "~ 3.9 GiB", 4294967296: "= 4 GiB", 5369425920: "~ 5 GiB",
+    137438953472: "= 128 GiB", 18446744073709551615: "~ 16 EiB",
+    # The sizes of the tables' files and overrides.
+    5000: "~ 4.9 KiB",           # 4 KiB and 904 bytes: 226/256 of a unit
+    8191: "~ 7.9 KiB",           # 1023 bytes over: the tenth never carries
+    8192: "= 8 KiB",
+    8193: "~ 8 KiB",             # one byte over: a fraction too small to show
+    10000: "~ 9.8 KiB",
+    20000: "~ 20 KiB",           # 19 KiB and 544 bytes: rounds up from 10 on
+    253952: "= 248 KiB",
+    300000: "~ 293 KiB",
+    577536: "= 564 KiB",
+    599999: "~ 586 KiB",
+    600000: "~ 586 KiB",
+    1000999: "~ 978 KiB",
+    (1 << 31) + 12345: "~ 2 GiB",  # inexact first step, exact last: no tenth
+}
 
 
-def approximation(value):
-    """The binary-prefix part: '= 1 KiB', '~ 1.5 KiB', or '' below 1024."""
-    steps, fraction = 0, 0
-    while value >= 1024:
-        steps += 1
-        remainder = value % 1024
-        if remainder == 0:
-            fraction = 1 if fraction else 0
-        else:
-            fraction = (remainder // 4) or 1
-        value //= 1024
-    if steps == 0:
-        return ""
-    unit = " " + "KMGTPE"[steps - 1] + "iB"
-    if fraction == 0:
-        return "= " + grouped(str(value), 3) + unit
-    if value >= 10:
-        if fraction >= 128 and value < 1023:
-            value += 1
-        return "~ " + grouped(str(value), 3) + unit
-    tenth = (fraction + 12 if fraction < 244 else fraction) // 26
-    return "~ " + str(value) + ("." + str(tenth) if tenth else "") + unit
+def grouped_decimal(value):
+    return format(value, ",").replace(",", "'")
+
+
+def grouped_hexadecimal(value):
+    """Groups of four from the right; an odd digit count gets one leading 0."""
+    digits = format(value, "_X").replace("_", "'")
+    return ("0" + digits) if len(format(value, "X")) % 2 else digits
 
 
 def size_text(value):
     if value == 0:
         return b"0"
-    hexadecimal = "%X" % value
-    if len(hexadecimal) % 2:
-        hexadecimal = "0" + hexadecimal
-    text = grouped(str(value), 3) + " = $" + grouped(hexadecimal, 4) + " " + approximation(value)
+    if value < 1024:
+        approximation = ""
+    elif value in APPROXIMATIONS:
+        approximation = APPROXIMATIONS[value]
+    else:
+        raise KeyError("no size text written out for %d: add its approximation to APPROXIMATIONS" % value)
+    text = grouped_decimal(value) + " = $" + grouped_hexadecimal(value) + " " + approximation
     return text.encode()
 
 
