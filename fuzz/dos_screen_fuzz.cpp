@@ -48,7 +48,9 @@ struct Cell {
     std::uint8_t attribute;
 };
 
-// What a terminal of the screen's shape shows for the same bytes.
+// What a terminal of the screen's shape shows for the same bytes: a model of
+// the cursor rules of its own, byte by byte, apart on purpose from the one the
+// sides share (platform/screen_text.h), which it checks.
 struct Terminal {
     int columns;
     int rows;

@@ -117,7 +117,9 @@ BOOL __wrap_SetConsoleWindowInfo(HANDLE handle, BOOL absolute, const SMALL_RECT*
 
 namespace {
 
-// What a terminal shows: the same rules, over plain fields.
+// What a terminal shows: the same rules over plain fields, byte by byte, in a
+// model of its own, apart on purpose from the one the sides share
+// (platform/screen_text.h), which it checks.
 struct Terminal {
     int width;
     int height;

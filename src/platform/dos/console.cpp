@@ -4,6 +4,7 @@
 // Stream mode hands the bytes to handle 1 unchanged, at once.
 #include "platform/dos/dos_calls.h"
 #include "platform/dos/machine.h"
+#include "platform/screen_text.h"
 #include "platform/services.h"
 
 namespace dos {
@@ -147,43 +148,30 @@ void put_cells(const Screen& screen, const char* bytes, std::uint32_t count)
     }
 }
 
+// The screen as the shared cursor rules drive it (platform/screen_text.h).
+struct ScreenCursor {
+    Screen& screen;
+
+    std::uint32_t columns() const { return screen.columns; }
+    std::uint32_t column() const { return screen.column; }
+    void put_cells(const char* bytes, std::uint32_t count)
+    {
+        dos::put_cells(screen, bytes, count);
+        screen.column = static_cast<std::uint16_t>(screen.column + count);
+    }
+    void carriage_return() { screen.column = 0; }
+    void new_row() { line_feed(screen); }
+    bool on_last_row() const { return screen.row + 1 >= screen.rows; }
+    void wait_on_last_column() { screen.column = static_cast<std::uint16_t>(screen.columns - 1); }
+};
+
 void show_on_screen(const char* bytes, std::uint32_t length)
 {
     if (length == 0) return;
     Screen screen = read_screen();
-    bool owed = wrap_owed && screen.row == owed_row && screen.column == owed_column;
-    for (std::uint32_t i = 0; i < length;) {
-        if (owed) {
-            line_feed(screen);
-            owed = false;
-        }
-        char byte = bytes[i];
-        if (byte == '\r') {
-            screen.column = 0;
-            ++i;
-            continue;
-        }
-        if (byte == '\n') {
-            line_feed(screen);
-            ++i;
-            continue;
-        }
-        std::uint32_t run = 0;
-        std::uint32_t room = screen.columns - screen.column;
-        while (run < room && i + run < length && bytes[i + run] != '\r' && bytes[i + run] != '\n') ++run;
-        put_cells(screen, bytes + i, run);
-        i += run;
-        screen.column = static_cast<std::uint16_t>(screen.column + run);
-        if (screen.column == screen.columns) {
-            if (screen.row + 1 < screen.rows) {
-                screen.row += 1;
-                screen.column = 0;
-            } else {
-                screen.column = static_cast<std::uint16_t>(screen.columns - 1);
-                owed = true;
-            }
-        }
-    }
+    ScreenCursor cursor{screen};
+    bool owed = platform::show_screen_text(cursor, bytes, length,
+                                           wrap_owed && screen.row == owed_row && screen.column == owed_column);
     set_cursor(screen);
     wrap_owed = owed;
     owed_row = static_cast<std::uint8_t>(screen.row);

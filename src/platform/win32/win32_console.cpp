@@ -5,6 +5,7 @@
 
 #include "platform/services.h"
 #include "platform/win32/win32_api.h"
+#include "platform/screen_text.h"
 #include "platform/win32/win32_side.h"
 
 namespace {
@@ -125,6 +126,30 @@ void put_cell(Screen& screen, char byte)
     screen.cursor.X += 1;
 }
 
+// The screen buffer as the shared cursor rules drive it (platform/screen_text.h).
+struct ScreenCursor {
+    Screen& screen;
+
+    std::uint32_t columns() const { return static_cast<std::uint32_t>(screen.size.X); }
+    std::uint32_t column() const { return static_cast<std::uint32_t>(screen.cursor.X); }
+    void put_cells(const char* bytes, std::uint32_t count)
+    {
+        for (std::uint32_t i = 0; i < count; ++i) put_cell(screen, bytes[i]);
+    }
+    void carriage_return()
+    {
+        store_run(screen);
+        screen.cursor.X = 0;
+    }
+    void new_row() { ::new_row(screen); }
+    bool on_last_row() const { return ::on_last_row(screen); }
+    void wait_on_last_column()
+    {
+        store_run(screen);
+        screen.cursor.X = static_cast<SHORT>(screen.size.X - 1);
+    }
+};
+
 void write_screen(const char* bytes, std::size_t length)
 {
     CONSOLE_SCREEN_BUFFER_INFO info;
@@ -136,32 +161,10 @@ void write_screen(const char* bytes, std::size_t length)
     screen.attributes = info.wAttributes;
     screen.run_length = 0;
     screen.run_left = 0;
-    bool waiting = wrap_waiting && waiting_at.X == screen.cursor.X && waiting_at.Y == screen.cursor.Y;
-
-    for (std::size_t i = 0; i < length; ++i) {
-        char byte = bytes[i];
-        if (waiting) {
-            new_row(screen);
-            waiting = false;
-        }
-        if (byte == '\r') {
-            store_run(screen);
-            screen.cursor.X = 0;
-        } else if (byte == '\n') {
-            new_row(screen);
-        } else {
-            put_cell(screen, byte);
-            if (screen.cursor.X >= screen.size.X) {
-                if (on_last_row(screen)) {
-                    store_run(screen);
-                    screen.cursor.X = static_cast<SHORT>(screen.size.X - 1);
-                    waiting = true;
-                } else {
-                    new_row(screen);
-                }
-            }
-        }
-    }
+    ScreenCursor cursor{screen};
+    bool waiting = platform::show_screen_text(cursor, bytes, static_cast<std::uint32_t>(length),
+                                              wrap_waiting && waiting_at.X == screen.cursor.X &&
+                                                  waiting_at.Y == screen.cursor.Y);
     store_run(screen);
     SetConsoleCursorPosition(output_handle, screen.cursor);
     wrap_waiting = waiting;
