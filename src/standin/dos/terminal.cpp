@@ -11,6 +11,7 @@
 #include <string>
 
 #include "standin/dos/pc.h"
+#include "standin/terminal_cells.h"
 
 namespace standin {
 namespace {
@@ -19,9 +20,6 @@ int shown = 0;          // terminal rows the region holds
 int region_first = 0;   // DOS row at the region's top
 int terminal_line = 0;  // the terminal cursor's row within the region
 bool touched = false;   // the screen changed since it was last drawn
-
-// CGA colour order (blue, green, red bits) to ANSI's (red, green, blue).
-constexpr int ansi_colour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 void emit(const std::string& text)
 {
@@ -69,12 +67,9 @@ std::string row_text(int row, int width)
         Cell cell = screen_cell(row, column);
         if (cell.attribute != attribute) {
             attribute = cell.attribute;
-            int foreground = ansi_colour[attribute & 7] + ((attribute & 8) != 0 ? 90 : 30);
-            int background = ansi_colour[(attribute >> 4) & 7] + 40;
-            text += "\x1b[0;" + std::to_string(foreground) + ";" + std::to_string(background) + "m";
+            text += "\x1b[" + colour_parameters(cell.attribute, BackgroundHighBit::blink) + "m";
         }
-        bool printable = cell.character >= 0x20 && cell.character < 0x7F;
-        text += cell.character == 0 ? ' ' : (printable ? static_cast<char>(cell.character) : '?');
+        text += shown_character(cell.character);
     }
     text += "\x1b[0m\x1b[K";
     return text;

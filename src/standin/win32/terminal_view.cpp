@@ -4,6 +4,8 @@
 // only when output reaches them, so the terminal's earlier content stays.
 #include "standin/win32/terminal_view.h"
 
+#include "standin/terminal_cells.h"
+
 #include <unistd.h>
 
 #include <cerrno>
@@ -49,12 +51,6 @@ bool same_cell(const CHAR_INFO& a, const CHAR_INFO& b)
     return a.Char.AsciiChar == b.Char.AsciiChar && a.Attributes == b.Attributes;
 }
 
-// Console colour numbers put blue in bit 0 and red in bit 2; ANSI the other way.
-int ansi_colour(int console_colour)
-{
-    return ((console_colour & 1) << 2) | (console_colour & 2) | ((console_colour & 4) >> 2);
-}
-
 void set_colours(std::string& out, WORD attributes)
 {
     if (attributes == view.colours) return;
@@ -63,20 +59,7 @@ void set_colours(std::string& out, WORD attributes)
         out += "\033[0m";
         return;
     }
-    int foreground = attributes & 0x0F;
-    int background = (attributes >> 4) & 0x0F;
-    out += "\033[0;";
-    out += std::to_string((foreground & 8 ? 90 : 30) + ansi_colour(foreground & 7));
-    out += ';';
-    out += std::to_string((background & 8 ? 100 : 40) + ansi_colour(background & 7));
-    out += 'm';
-}
-
-char shown_character(char c)
-{
-    auto byte = static_cast<unsigned char>(c);
-    if (byte == 0) return ' ';
-    return byte >= 32 && byte < 127 ? c : '?';
+    out += "\033[" + colour_parameters(attributes, BackgroundHighBit::bright) + "m";
 }
 
 void move_to(std::string& out, std::int64_t line, int column)
@@ -122,7 +105,7 @@ void draw_line(std::string& out, const ConsoleModel& model, std::int64_t line)
     for (int x = first; x <= last; ++x) {
         const CHAR_INFO& cell = model.at(x, row);
         set_colours(out, cell.Attributes);
-        out += shown_character(cell.Char.AsciiChar);
+        out += shown_character(static_cast<unsigned char>(cell.Char.AsciiChar));
         shown[static_cast<std::size_t>(x)] = cell;
     }
     view.column = last + 1;
