@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "common/console_scenarios.h"
 #include "pc_fixture.h"
 #include "side_internals.h"
 #include "platform/services.h"
@@ -63,90 +64,36 @@ TEST_F(ScreenTest, StandardOutputOnTheConsoleIsScreenMode)
     EXPECT_EQ(read_file(output), "");
 }
 
-TEST_F(ScreenTest, LongTextWrapsAtTheRightEdge)
+// The scenarios both sides run, on a text screen of their shape.
+TEST_F(ScreenTest, CursorRulesOfBothSides)
 {
-    put_cursor(2, 0);
-    platform::print_text(std::string(100, 'x').c_str());
-    EXPECT_EQ(standin::screen_row_text(2), std::string(80, 'x'));
-    EXPECT_EQ(standin::screen_row_text(3), std::string(20, 'x'));
-    expect_cursor(3, 20);
-    platform::print_text("yz");
-    EXPECT_EQ(standin::screen_row_text(3), std::string(20, 'x') + "yz");
-}
-
-TEST_F(ScreenTest, CarriageReturnAndLineFeed)
-{
-    put_cursor(5, 0);
-    platform::print_text("ABCD\rX");
-    EXPECT_EQ(standin::screen_row_text(5), "XBCD");
-    platform::print_text("\nB");
-    EXPECT_EQ(standin::screen_row_text(6), "B");  // LF goes to the left edge too
-    expect_cursor(6, 1);
-    platform::print_empty_line();
-    expect_cursor(7, 0);
-}
-
-TEST_F(ScreenTest, LineAsWideAsTheScreenLeavesAnEmptyRow)
-{
-    put_cursor(3, 0);
-    platform::print_line(std::string(80, 'W').c_str());
-    platform::print_text("NEXT");
-    EXPECT_EQ(standin::screen_row_text(3), std::string(80, 'W'));
-    EXPECT_EQ(standin::screen_row_text(4), "");
-    EXPECT_EQ(standin::screen_row_text(5), "NEXT");
-}
-
-TEST_F(ScreenTest, LineAsWideAsTheScreenOnTheLastRowScrollsTwoRows)
-{
-    label_rows(24);
-    put_cursor(24, 0);
-    platform::print_line(std::string(80, 'W').c_str());
-    EXPECT_EQ(standin::screen_row_text(0), "ROW 2");
-    EXPECT_EQ(standin::screen_row_text(21), "ROW 23");
-    EXPECT_EQ(standin::screen_row_text(22), std::string(80, 'W'));
-    EXPECT_EQ(standin::screen_row_text(23), "");
-    EXPECT_EQ(standin::screen_row_text(24), "");
-    expect_cursor(24, 0);
-}
-
-TEST_F(ScreenTest, FilledLastRowWaitsOnItsLastColumn)
-{
-    label_rows(24);
-    put_cursor(24, 0);
-    platform::print_text(std::string(80, 'W').c_str());
-    EXPECT_EQ(standin::screen_row_text(0), "ROW 0");  // nothing scrolled yet
-    EXPECT_EQ(standin::screen_row_text(24), std::string(80, 'W'));
-    expect_cursor(24, 79);
-    platform::print_text("Z");
-    EXPECT_EQ(standin::screen_row_text(0), "ROW 1");
-    EXPECT_EQ(standin::screen_row_text(23), std::string(80, 'W'));
-    EXPECT_EQ(standin::screen_row_text(24), "Z");
-    expect_cursor(24, 1);
-}
-
-TEST_F(ScreenTest, CursorOnTheLastColumnWithoutAFilledRowWritesThere)
-{
-    label_rows(24);
-    put_cursor(24, 0);
-    platform::print_text(std::string(79, 'W').c_str());
-    expect_cursor(24, 79);
-    platform::print_text("Z");  // the 80th column, no scroll
-    EXPECT_EQ(standin::screen_row_text(0), "ROW 0");
-    EXPECT_EQ(standin::screen_row_text(24), std::string(79, 'W') + "Z");
-    expect_cursor(24, 79);
-    platform::print_text("Q");  // now the row is owed
-    EXPECT_EQ(standin::screen_row_text(0), "ROW 1");
-    EXPECT_EQ(standin::screen_row_text(24), "Q");
-}
-
-TEST_F(ScreenTest, OwedRowIsForgottenWhenTheCursorMoved)
-{
-    put_cursor(24, 0);
-    platform::print_text(std::string(80, 'W').c_str());
-    put_cursor(10, 5);  // another program moved it
-    platform::print_text("HERE");
-    EXPECT_EQ(standin::screen_row_text(10), "     HERE");
-    EXPECT_EQ(standin::screen_row_text(24), std::string(80, 'W'));
+    namespace cs = console_scenarios;
+    for (const cs::Scenario& scenario : cs::all()) {
+        SCOPED_TRACE(scenario.name);
+        use_mode(3);
+        standin::poke_word(0x44A, cs::columns);
+        standin::poke(0x484, cs::rows - 1);
+        for (std::size_t row = 0; row < scenario.before.size(); ++row) {
+            for (std::size_t i = 0; i < scenario.before[row].size(); ++i) {
+                std::uint32_t at = standin::colour_text_memory + 2u * static_cast<std::uint32_t>(row * cs::columns + i);
+                standin::poke(at, static_cast<std::uint8_t>(scenario.before[row][i]));
+            }
+        }
+        put_cursor(scenario.start_row, scenario.start_column);
+        for (const cs::Step& step : scenario.steps) {
+            const Text bytes(step.bytes.data(), step.bytes.size());
+            switch (step.kind) {
+            case cs::Step::text: platform::print_text(bytes); break;
+            case cs::Step::line: platform::print_line(bytes); break;
+            case cs::Step::empty_line: platform::print_empty_line(); break;
+            case cs::Step::move_cursor: put_cursor(step.row, step.column); break;
+            }
+        }
+        for (int row = 0; row < cs::rows; ++row) {
+            EXPECT_EQ(standin::screen_row_text(row), scenario.after[static_cast<std::size_t>(row)]) << "row " << row;
+        }
+        expect_cursor(scenario.cursor_row, scenario.cursor_column);
+    }
 }
 
 TEST_F(ScreenTest, WritesLightGreyOnBlackWhateverTheScreenHeld)

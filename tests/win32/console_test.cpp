@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/console_scenarios.h"
 #include "platform/services.h"
 #include "side_internals.h"
 #include "standin/win32/console_model.h"
@@ -59,45 +60,40 @@ protected:
 
 // ---- Screen mode.
 
-TEST_F(ConsoleTest, LongTextContinuesAtTheLeftEdgeOfTheNextRow)
+// The scenarios both sides run, on a console whose window is its whole buffer.
+TEST_F(ConsoleTest, CursorRulesOfBothSides)
 {
-    ConsoleModel& model = make_console(10, 20, 5);
-    platform::print_text("abcdefghijklmnopqrstuvwxy");
-    EXPECT_EQ(model.row_text(0), "abcdefghij");
-    EXPECT_EQ(model.row_text(1), "klmnopqrst");
-    EXPECT_EQ(model.row_text(2), padded("uvwxy", 10));
-    EXPECT_EQ(model.cursor.X, 5);
-    EXPECT_EQ(model.cursor.Y, 2);
-    EXPECT_TRUE(captured.empty());
-}
-
-TEST_F(ConsoleTest, CarriageReturnAndLineFeedMoveTheCursorAndTextContinuesBehindIt)
-{
-    ConsoleModel& model = make_console(10, 20, 5);
-    platform::print_text("abc");
-    platform::print_text("de");
-    EXPECT_EQ(model.cursor.X, 5);
-    platform::print_text("\rX");
-    platform::print_line("");
-    platform::print_empty_line();
-    platform::print_text("z");
-    EXPECT_EQ(rows(model)[0], padded("Xbcde", 10));
-    EXPECT_EQ(rows(model)[1], blank_row(10));
-    EXPECT_EQ(rows(model)[2], padded("z", 10));
-    EXPECT_EQ(model.cursor.X, 1);
-    EXPECT_EQ(model.cursor.Y, 2);
-}
-
-TEST_F(ConsoleTest, LineExactlyAsWideAsTheWindowIsFollowedByAnEmptyRow)
-{
-    ConsoleModel& model = make_console(10, 20, 5);
-    platform::print_line("0123456789");
-    platform::print_line("next");
-    EXPECT_EQ(model.row_text(0), "0123456789");
-    EXPECT_EQ(model.row_text(1), blank_row(10));
-    EXPECT_EQ(model.row_text(2), padded("next", 10));
-    EXPECT_EQ(model.cursor.Y, 3);
-    EXPECT_EQ(model.cursor.X, 0);
+    namespace cs = console_scenarios;
+    for (const cs::Scenario& scenario : cs::all()) {
+        SCOPED_TRACE(scenario.name);
+        win32::forget_console_mode();
+        ConsoleModel& model = make_console(cs::columns, cs::rows, cs::rows);
+        for (std::size_t row = 0; row < scenario.before.size(); ++row) {
+            for (std::size_t i = 0; i < scenario.before[row].size(); ++i) {
+                model.at(static_cast<int>(i), static_cast<int>(row)).Char.AsciiChar = scenario.before[row][i];
+            }
+        }
+        model.cursor = COORD{static_cast<SHORT>(scenario.start_column), static_cast<SHORT>(scenario.start_row)};
+        for (const cs::Step& step : scenario.steps) {
+            const Text bytes(step.bytes.data(), step.bytes.size());
+            switch (step.kind) {
+            case cs::Step::text: platform::print_text(bytes); break;
+            case cs::Step::line: platform::print_line(bytes); break;
+            case cs::Step::empty_line: platform::print_empty_line(); break;
+            case cs::Step::move_cursor:
+                model.cursor = COORD{static_cast<SHORT>(step.column), static_cast<SHORT>(step.row)};
+                break;
+            }
+        }
+        for (int row = 0; row < cs::rows; ++row) {
+            std::string shown = model.row_text(row);
+            shown.erase(shown.find_last_not_of(' ') + 1);
+            EXPECT_EQ(shown, scenario.after[static_cast<std::size_t>(row)]) << "row " << row;
+        }
+        EXPECT_EQ(model.cursor.Y, scenario.cursor_row);
+        EXPECT_EQ(model.cursor.X, scenario.cursor_column);
+        EXPECT_TRUE(captured.empty());
+    }
 }
 
 TEST_F(ConsoleTest, AtTheWindowBottomTheWindowMovesDownBeforeTheBufferScrolls)
@@ -121,48 +117,6 @@ TEST_F(ConsoleTest, AtTheWindowBottomTheWindowMovesDownBeforeTheBufferScrolls)
     EXPECT_EQ(model.cursor.Y, 7);
     std::vector<std::string> expected = {"L2", "L3", "L4", "L5", "L6", "L7", "L8", ""};
     for (int y = 0; y < 8; ++y) EXPECT_EQ(model.row_text(y), padded(expected[static_cast<std::size_t>(y)], 10)) << y;
-}
-
-TEST_F(ConsoleTest, ExactlyWideLineOnTheLastRowScrollsTwoRows)
-{
-    ConsoleModel& model = make_console(10, 4, 4);
-    for (const char* line : {"A", "B", "C"}) platform::print_line(line);
-    platform::print_text("0123456789");
-    // The last row is full: the cursor waits on its last column, nothing scrolled yet.
-    EXPECT_EQ(model.scroll_calls, 0u);
-    EXPECT_EQ(model.cursor.X, 9);
-    EXPECT_EQ(model.cursor.Y, 3);
-    platform::print_empty_line();
-    EXPECT_EQ(model.scroll_calls, 2u);
-    EXPECT_EQ(model.row_text(0), padded("C", 10));
-    EXPECT_EQ(model.row_text(1), "0123456789");
-    EXPECT_EQ(model.row_text(2), blank_row(10));
-    EXPECT_EQ(model.row_text(3), blank_row(10));
-    EXPECT_EQ(model.cursor.X, 0);
-    EXPECT_EQ(model.cursor.Y, 3);
-}
-
-TEST_F(ConsoleTest, WaitingCursorMakesTheNewRowBeforeTheNextText)
-{
-    ConsoleModel& model = make_console(10, 4, 4);
-    for (const char* line : {"A", "B", "C"}) platform::print_line(line);
-    platform::print_text("0123456789");
-    platform::print_text("x");
-    EXPECT_EQ(model.scroll_calls, 1u);
-    EXPECT_EQ(model.row_text(2), "0123456789");
-    EXPECT_EQ(model.row_text(3), padded("x", 10));
-    EXPECT_EQ(model.cursor.X, 1);
-}
-
-TEST_F(ConsoleTest, WaitIsDroppedWhenTheCursorWasMovedMeanwhile)
-{
-    ConsoleModel& model = make_console(10, 4, 4);
-    for (const char* line : {"A", "B", "C"}) platform::print_line(line);
-    platform::print_text("0123456789");
-    model.cursor = COORD{2, 1};  // another program placed the cursor
-    platform::print_text("x");
-    EXPECT_EQ(model.scroll_calls, 0u);
-    EXPECT_EQ(model.row_text(1), padded("B x", 10));
 }
 
 TEST_F(ConsoleTest, TextTakesTheConsolesCurrentAttributes)
