@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/services.h"
+
 namespace console_scenarios {
 
 struct Step {
@@ -68,6 +70,22 @@ inline const std::vector<Scenario>& all()
          {"A", "B x", "C", "0123456789"}, 1, 3},
     };
     return scenarios;
+}
+
+// The steps through the side's print services; move(row, column) puts the
+// cursor where another program would.
+template <typename Move>
+void run_steps(const std::vector<Step>& steps, Move move)
+{
+    for (const Step& step : steps) {
+        const Text bytes(step.bytes.data(), step.bytes.size());
+        switch (step.kind) {
+        case Step::text: platform::print_text(bytes); break;
+        case Step::line: platform::print_line(bytes); break;
+        case Step::empty_line: platform::print_empty_line(); break;
+        case Step::move_cursor: move(step.row, step.column); break;
+        }
+    }
 }
 
 }  // namespace console_scenarios

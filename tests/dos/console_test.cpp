@@ -80,15 +80,7 @@ TEST_F(ScreenTest, CursorRulesOfBothSides)
             }
         }
         put_cursor(scenario.start_row, scenario.start_column);
-        for (const cs::Step& step : scenario.steps) {
-            const Text bytes(step.bytes.data(), step.bytes.size());
-            switch (step.kind) {
-            case cs::Step::text: platform::print_text(bytes); break;
-            case cs::Step::line: platform::print_line(bytes); break;
-            case cs::Step::empty_line: platform::print_empty_line(); break;
-            case cs::Step::move_cursor: put_cursor(step.row, step.column); break;
-            }
-        }
+        cs::run_steps(scenario.steps, put_cursor);
         for (int row = 0; row < cs::rows; ++row) {
             EXPECT_EQ(standin::screen_row_text(row), scenario.after[static_cast<std::size_t>(row)]) << "row " << row;
         }

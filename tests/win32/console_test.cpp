@@ -74,17 +74,9 @@ TEST_F(ConsoleTest, CursorRulesOfBothSides)
             }
         }
         model.cursor = COORD{static_cast<SHORT>(scenario.start_column), static_cast<SHORT>(scenario.start_row)};
-        for (const cs::Step& step : scenario.steps) {
-            const Text bytes(step.bytes.data(), step.bytes.size());
-            switch (step.kind) {
-            case cs::Step::text: platform::print_text(bytes); break;
-            case cs::Step::line: platform::print_line(bytes); break;
-            case cs::Step::empty_line: platform::print_empty_line(); break;
-            case cs::Step::move_cursor:
-                model.cursor = COORD{static_cast<SHORT>(step.column), static_cast<SHORT>(step.row)};
-                break;
-            }
-        }
+        cs::run_steps(scenario.steps, [&model](int row, int column) {
+            model.cursor = COORD{static_cast<SHORT>(column), static_cast<SHORT>(row)};
+        });
         for (int row = 0; row < cs::rows; ++row) {
             std::string shown = model.row_text(row);
             shown.erase(shown.find_last_not_of(' ') + 1);
