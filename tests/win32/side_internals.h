@@ -7,5 +7,7 @@ namespace win32 {
 
 void forget_console_mode();
 void forget_clock_source();
+// What the clock reads before its scaling to ticks (the HX clock probe).
+long double read_seconds();
 
 }  // namespace win32

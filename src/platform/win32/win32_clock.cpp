@@ -42,8 +42,8 @@ platform::TickCount ticks_from_seconds(long double seconds)
 #endif
 }
 
-namespace {
-
+// The clock's reading in seconds; declared for the HX clock probe in the
+// tests' own header (tests/win32/side_internals.h).
 long double read_seconds()
 {
     if (clock_source == ClockSource::not_chosen) {
@@ -62,8 +62,6 @@ long double read_seconds()
     }
     return static_cast<long double>(GetTickCount()) * static_cast<long double>(seconds_per_millisecond);
 }
-
-}  // namespace
 
 // For tests only (declared in their own header): the source is chosen once a run.
 void forget_clock_source()

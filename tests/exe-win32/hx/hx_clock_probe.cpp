@@ -7,6 +7,7 @@
 #include "platform/services.h"
 #include "platform/win32/win32_api.h"
 #include "platform/win32/win32_side.h"
+#include "../../win32/side_internals.h"
 
 namespace {
 
