@@ -44,8 +44,12 @@ APPROXIMATIONS = {
     8192: "= 8 KiB",
     8193: "~ 8 KiB",             # one byte over: a fraction too small to show
     10000: "~ 9.8 KiB",
+    16384: "= 16 KiB",
     20000: "~ 20 KiB",           # 19 KiB and 544 bytes: rounds up from 10 on
+    32768: "= 32 KiB",
+    40000: "~ 39 KiB",           # 39 KiB and 64 bytes: 16/256, not rounded up
     253952: "= 248 KiB",
+    262144: "= 256 KiB",
     300000: "~ 293 KiB",
     577536: "= 564 KiB",
     599999: "~ 586 KiB",
