@@ -1,6 +1,8 @@
 // The numbered-file table: file numbers 1 to 255 over the side's stream
 // functions, with one error register read right after each operation.
 // Shared by both sides; the driver uses it for the result file only.
+#include "platform/numbered_files.h"
+
 #include "platform/services.h"
 
 namespace platform {
@@ -101,12 +103,11 @@ unsigned file_error()
     return error_register;
 }
 
-void end_program(int status)
+void close_every_file_number()
 {
     for (unsigned number = 1; number <= last_file_number; ++number) {
         if (file_table[number] != nullptr) close_file(number);
     }
-    exit_process(status);
 }
 
 }  // namespace platform

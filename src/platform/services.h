@@ -74,7 +74,8 @@ void put_text(unsigned file_number, const Text& text);
 void close_file(unsigned file_number);
 unsigned file_error();
 
-// ---- End of the process: closes every open file number, then the side's exit.
+// ---- End of the process (end_program.cpp): closes every open file number,
+// then the side's exit.
 [[noreturn]] void end_program(int status);
 // The side's own end: library exit processing, then the status to the system.
 [[noreturn]] void exit_process(int status);

@@ -500,4 +500,18 @@ TEST_F(ResultFile, NoFreeFileNumber)
     EXPECT_EQ(platform().files.count("OUT.TXT"), 0u);
 }
 
+// The end of the process closes every open file number, so its buffered text
+// is written, before the side's exit.
+TEST(EndProgram, ClosesEveryOpenFileNumberBeforeTheExit)
+{
+    fake::reset();
+    platform::open_file_for_writing("A.TXT", 7);
+    platform::open_file_for_writing("B.TXT", 255);
+    platform::put_text(7, "first");
+    platform::put_text(255, "last");
+    EXPECT_DEATH(platform::end_program(3), "A.TXT holds first\nB.TXT holds last\nexit 3\n");
+    platform::close_file(7);
+    platform::close_file(255);
+}
+
 }  // namespace

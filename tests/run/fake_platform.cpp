@@ -2,6 +2,7 @@
 #include "fake_platform.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -196,9 +197,13 @@ Stream* create_new_file(const Text& name, bool& name_taken)
     return stream;
 }
 
-void exit_process(int)
+void exit_process(int status)
 {
-    std::abort();  // the driver tests run the stages, never the whole program
+    // The driver tests run the stages, never the whole program; a death test
+    // of end_program reads what the files held when the process ended.
+    for (const auto& [name, file] : state().files) std::fprintf(stderr, "%s holds %s\n", name.c_str(), file.bytes.c_str());
+    std::fprintf(stderr, "exit %d\n", status);
+    std::abort();
 }
 
 }  // namespace platform
