@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "dos/side_internals.h"
 #include "platform/dos/argument_vector.h"
 #include "platform/services.h"
 #include "standin/dos/pc.h"

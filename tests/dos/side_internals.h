@@ -1,6 +1,9 @@
 // What the tests reach inside the DOS side beyond its services: defined in the
-// side's own files (console.cpp, startup.cpp), declared only here, for tests.
+// side's own files (console.cpp, startup.cpp, argument_vector.cpp), declared
+// only here, for tests.
 #pragma once
+
+#include <cstdint>
 
 namespace dos {
 
@@ -11,5 +14,8 @@ void reset_console();
 // conventional memory, published in the start-up block; false when the host
 // has none.
 bool take_conventional_memory_selector();
+
+// Arguments after the program's name in the vector the start-up built.
+std::uint32_t argument_count();
 
 }  // namespace dos

@@ -157,6 +157,8 @@ void build_argument_vector()
     add_text(tail, length, chain);
 }
 
+// For tests only (declared in their own header): arguments after the
+// program's name; argument_text cannot tell an empty argument from none.
 std::uint32_t argument_count()
 {
     return arguments.count == 0 ? 0 : arguments.count - 1;

@@ -11,9 +11,6 @@ namespace dos {
 // Running out of memory ends the program: message on handle 2, return code 1.
 void build_argument_vector();
 
-// Arguments after the program's name.
-std::uint32_t argument_count();
-
 // Response files read in all for one command line, however deep they nest. A
 // file named in many spellings escapes the check for a file already being
 // read, and each spelling would read all the others again: this bounds that.
