@@ -239,13 +239,12 @@ void run_checks()
     check("static constructors ran", constructed.value == 7);
     check("DS reaches all of memory",
           runtime::segment_limit(data_selector, data_selector_limit) && data_selector_limit == 0xFFFFFFFF);
-    check("transfer buffer: 16 KiB at its segment",
-          info.transfer_buffer_size == 16384 &&
-              info.transfer_buffer_linear == std::uint32_t{info.transfer_buffer_segment} << 4);
-    check("transfer buffer: its selector starts there",
-          selector_base_is(info.transfer_buffer_selector, info.transfer_buffer_linear, info.transfer_buffer_size));
+    const std::uint32_t transfer_linear = std::uint32_t{info.transfer_buffer_segment} << 4;
+    check("transfer buffer: 16 KiB", info.transfer_buffer_size == 16384);
+    check("transfer buffer: its selector starts at its segment",
+          selector_base_is(info.transfer_buffer_selector, transfer_linear, info.transfer_buffer_size));
     check("transfer buffer: the loader's selector starts there too",
-          selector_base_is(loader.transfer_selector, info.transfer_buffer_linear, info.transfer_buffer_size));
+          selector_base_is(loader.transfer_selector, transfer_linear, info.transfer_buffer_size));
     check("stack: 900 KiB frame written and read", touch_stack(900 * 1024));
     check("heap: large and small blocks, freed and taken again", heap_checks());
     check("memmove, memset, memcmp", memory_function_checks());

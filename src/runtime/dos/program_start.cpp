@@ -55,7 +55,6 @@ extern "C" void runtime_start()
 
     dos::StartupInfo& info = dos::startup_info();
     info.transfer_buffer_segment = runtime_loader_info.transfer_segment;
-    info.transfer_buffer_linear = std::uint32_t{runtime_loader_info.transfer_segment} << 4;
     info.transfer_buffer_size = runtime_loader_info.transfer_size;
     if (!dpmi_segment_to_descriptor(info.transfer_buffer_segment, info.transfer_buffer_selector)) {
         fail("Cannot reach the transfer buffer; exiting\r\n");

@@ -124,7 +124,6 @@ void reset(const Switches& switches)
     the_pc.descriptors[transfer_descriptor] = Descriptor{true, false, false, transfer_buffer_linear, transfer_buffer_size - 1};
     the_pc.startup = dos::StartupInfo{};
     the_pc.startup.transfer_buffer_segment = transfer_buffer_segment;
-    the_pc.startup.transfer_buffer_linear = transfer_buffer_linear;
     the_pc.startup.transfer_buffer_size = transfer_buffer_size;
     the_pc.startup.transfer_buffer_selector = static_cast<std::uint16_t>(transfer_descriptor * 8 + 7);
     the_pc.command_tail.clear();
