@@ -6,7 +6,6 @@
 #include <ostream>
 
 #include "platform/services.h"
-#include "platform/win32/win32_side.h"
 #include "side_internals.h"
 #include "standin/win32/switches.h"
 

@@ -5,7 +5,6 @@
 
 #include "platform/services.h"
 #include "platform/win32/win32_api.h"
-#include "platform/win32/win32_side.h"
 
 namespace {
 
@@ -28,6 +27,9 @@ constexpr double seconds_per_millisecond = 0.001;
 
 namespace win32 {
 
+// The tick reading for a number of seconds: s * 18.2 + 0.5 in extended
+// precision, rounded to the nearest integer (ties to even). Tests reach it,
+// and read_seconds, through their own header (tests/win32/side_internals.h).
 platform::TickCount ticks_from_seconds(long double seconds)
 {
     long double ticks = seconds * static_cast<long double>(ticks_per_second) + static_cast<long double>(half_tick);
