@@ -56,7 +56,7 @@ ROWS = [
     ("@ response file", "\\WORK", b"DOSDIGST @LIST.TXT",
      hashed(b"ABC.TXT", b"abc") + e.writing(b"RES.TXT"), {"RES.TXT": e.result_text(b"ABC.TXT", b"abc")}),
     ("no arguments", "\\WORK", b"DOSDIGST", e.BANNER + e.fatal_arguments(b"No"), {}),
-    ("the package's own manual", "\\", b"BIN\\DOSDIGST DOC\\DOSDIGST\\DIGEST.TXT", None, {}),
+    ("the package's own manual", "\\", b"BIN\\DOSDIGST DOC\\DOSDIGST\\DIGEST.TXT #8192", None, {}),
 ]
 
 
@@ -105,7 +105,9 @@ def main():
     banner = ("| windigest / dosdigest %s - MD5 digest of one file |" % pf.version()).encode()
     for index, (name, _, _, want, after) in enumerate(ROWS):
         if want is None:
-            want = hashed(b"DOC\\DOSDIGST\\DIGEST.TXT", manual)
+            # Its first 8 KiB: a size whose text the table holds, whatever
+            # the manual's length is after its next edit.
+            want = hashed(b"DOC\\DOSDIGST\\DIGEST.TXT", manual, 8192)
         problems = []
         out, code = printed("R%d.OUT" % index), printed("R%d.RC" % index)
         if out != want:

@@ -24,6 +24,7 @@ import wine_env  # noqa: E402
 import wine_session  # noqa: E402
 
 DATA = cases.pattern(10000)
+MANUAL_PART = 8192
 FILES = {"ABC.TXT": b"abc", "DATA.BIN": DATA, "OUT.TXT": b"taken\r\n"}
 
 
@@ -46,7 +47,7 @@ ROWS = [
      {"OUT.TXT": b"taken\r\n", "OUU.TXT": e.result_text(b"ABC.TXT", b"abc")}),
     ("cmd: no arguments", True, ["WINDIGST"], e.BANNER + e.fatal_arguments(b"No"), {}),
     ("cmd: missing file", True, ["WINDIGST", "x.bin"], e.BANNER + e.open_failure(b"X.BIN"), {}),
-    ("direct: the package's own manual", False, ["WINDIGST.EXE", "DIGEST.TXT", "MANUAL.MD5"], None,
+    ("direct: the package's own manual", False, ["WINDIGST.EXE", "DIGEST.TXT", "MANUAL.MD5", "#8192"], None,
      {"MANUAL.MD5": None}),
 ]
 
@@ -79,8 +80,10 @@ def main():
             if want is None:
                 with open(os.path.join(folder, "DIGEST.TXT"), "rb") as f:
                     manual = f.read()
-                want = hashed(b"DIGEST.TXT", manual) + e.writing(b"MANUAL.MD5")
-                after = {"MANUAL.MD5": e.result_text(b"DIGEST.TXT", manual)}
+                # Its first 8 KiB: a size whose text the table holds, whatever
+                # the manual's length is after its next edit.
+                want = hashed(b"DIGEST.TXT", manual, MANUAL_PART) + e.writing(b"MANUAL.MD5")
+                after = {"MANUAL.MD5": e.result_text(b"DIGEST.TXT", manual[:MANUAL_PART])}
             if run.stdout != want:
                 problems.append("printed %r,\n    expected %r" % (run.stdout, want))
             if banner.encode() not in run.stdout.split(e.CRLF):
