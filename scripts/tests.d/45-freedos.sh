@@ -1,22 +1,23 @@
 # The DOS programs on FreeDOS in QEMU. dosdigest.exe (tests/freedos): the
-# dos-coff build, then the runner, the memory setups, the end-to-end table and
-# the text screen. windigest.exe under HX (tests/exe-win32/hx, label
-# "freedos"): the mingw build (stage 30's, so nothing to do after it), then the
-# end-to-end table, the screen, the clock and the stub without HX. Each boot has
-# its own timeout. The DOS files come from ../shared/dos; without the FreeDOS
-# floppy the whole stage is skipped.
+# dos-coff build, then the runner, the memory setups, the loader's rows, the
+# end-to-end table and the text screen. windigest.exe under HX
+# (tests/exe-win32/hx, label "freedos"): the mingw build (stage 30's, so nothing
+# to do after it), then the end-to-end table, the screen, the clock and the stub
+# without HX. Each boot has its own timeout. The DOS files come from
+# ../shared/dos; without the FreeDOS floppy the whole stage is skipped.
 set -euo pipefail
 floppy=../shared/dos/freedos/boot-1440k.img
 if [ ! -f "$floppy" ]; then
     echo "$floppy is not there: the checks of the DOS programs on FreeDOS are SKIPPED"
     exit 0
 fi
-# Configured as stage 40 configures it, so that the two stages share one build.
-native=build/dev/src/platform/dos/dosdigest
-settings=(-DDOSDIGEST_NATIVE=)
-if [ -x "$native" ]; then settings=(-DDOSDIGEST_NATIVE="$PWD/$native"); fi
-cmake --preset dos-coff "${settings[@]}" >/dev/null
-cmake --build --preset dos-coff
+# The native dosdigest to compare with and the dos-coff build, made as stage
+# 40 makes them (the same trees: after stage 40 there is nothing left to build).
+cmake -S . -B build/dos-native -G Ninja -DCMAKE_BUILD_TYPE=Release -DDIGEST_TESTS=OFF >/dev/null
+cmake --build build/dos-native --target dosdigest -j8
+native=$PWD/build/dos-native/src/platform/dos/dosdigest
+cmake --preset dos-coff -DDOSDIGEST_NATIVE="$native" >/dev/null
+cmake --build --preset dos-coff -j8
 cmake --preset mingw >/dev/null
 cmake --build --preset mingw
 # Each check bounds its boots; this bounds the stage as a whole.

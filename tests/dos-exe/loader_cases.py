@@ -18,6 +18,7 @@ setup fixes). needs names what a runner must be able to do for the row:
 of memory_mib MiB in all).
 """
 import os
+import re
 import sys
 from dataclasses import dataclass, field
 
@@ -65,6 +66,50 @@ class Row:
     path: str = ""
     needs: frozenset = field(default_factory=frozenset)
     memory_mib: int = 0
+
+
+def meminfo_host(row, index):
+    """1 when a host should be active at MEMINFO step index: after a resident start."""
+    return int(any(step.command.endswith(" -r") for step in row.steps[:index]))
+
+
+def step_problems(row, parts, printed, levels, host_mode, moved=lambda text: text):
+    """What is wrong with a row's run, given each step's standard output and
+    return code as the runner found them (None: the step did not get there),
+    and the host's own return code in the runner's memory setup. moved maps
+    an expected output to where the runner put the row's C:\\ (the paths in it)."""
+    problems = []
+    for index, (step, got, level) in enumerate(zip(row.steps, printed, levels)):
+        want = step.output
+        if isinstance(want, SameAs):
+            want = printed[want.step]
+        elif callable(want):
+            want = moved(want(parts))
+        elif isinstance(want, bytes):
+            want = moved(want)
+        if got is None:
+            problems.append("step %d (%s): did not run" % (index, step.command))
+        elif want is ANY:
+            if step.command.startswith("MEMINFO") and not re.match(
+                    rb"largest \d{5} free \d{5} blocks \d{5} dpmi %d\r\n$" % meminfo_host(row, index), got):
+                problems.append("step %d (%s): printed %r" % (index, step.command, got))
+        elif got != want:
+            problems.append("step %d (%s): printed %r, expected %r" % (index, step.command, got, want))
+        want_level = host_mode if step.errorlevel is HOST_MODE else step.errorlevel
+        if want_level is not None and level != want_level:
+            problems.append("step %d (%s): return code %s, expected %s" % (index, step.command, level, want_level))
+    return problems
+
+
+def read_parts(exe, host, helpers):
+    """The Parts from files: the program, the host (None: none given) and the
+    folder of our helpers (MEMINFO.COM, KEEPMEM.COM, STANDIN.COM, FAKEDPMI.COM)."""
+    def read(*path):
+        with open(os.path.join(*path), "rb") as f:
+            return f.read()
+    return Parts(program=read(exe), host=read(host) if host else b"",
+                 standin_host=read(helpers, "STANDIN.COM"), meminfo=read(helpers, "MEMINFO.COM"),
+                 keepmem=read(helpers, "KEEPMEM.COM"), fake_host=read(helpers, "FAKEDPMI.COM"))
 
 
 def program(parts):
@@ -211,8 +256,10 @@ ROWS = [
     Row("drive-alone-on-path",
         {"DD\\" + PROGRAM: program, "SUB\\ABC.TXT": ABC, "HDPMI32.EXE": standin, "SUB\\HDPMI32.EXE": host},
         [Step("..\\DD\\" + PROGRAM + " ABC.TXT", RUN, cwd="SUB")], path="C:"),
-    Row("ten-starts-without-resident-host", files({"HDPMI32.EXE": host}),
-        with_memory(*[Step(PROGRAM + " ABC.TXT", RUN) for _ in range(10)])),
+    # More starts than DOS has FILES= entries (20 on the FreeDOS floppy): a
+    # start that left a file open for good would fail before the end.
+    Row("twenty-starts-without-resident-host", files({"HDPMI32.EXE": host}),
+        with_memory(*[Step(PROGRAM + " ABC.TXT", RUN) for _ in range(20)])),
     Row("no-host-anywhere", files({"H1\\EMPTY.TXT": b""}),
         with_memory(Step(PROGRAM + " ABC.TXT OUT.TXT", no_host(TOP), 104)), path=";C:\\MISSING;C:\\H1\\;;"),
     Row("no-host-start-through-path", {"DD\\" + PROGRAM: program, "ABC.TXT": ABC},

@@ -11,7 +11,6 @@ DIR holds MEMINFO.COM, KEEPMEM.COM, STANDIN.COM and FAKEDPMI.COM (tests/dos-exe/
 import argparse
 import concurrent.futures
 import os
-import re
 import sys
 import tempfile
 
@@ -39,11 +38,6 @@ def batch(row):
     return lines
 
 
-def meminfo_host(row, index):
-    """1 when a host should be active at MEMINFO step index: after a resident start."""
-    return int(any(step.command.endswith(" -r") for step in row.steps[:index]))
-
-
 def run_row(row, parts, memory):
     """The row's problems (empty when it passed) and what DOSBox said."""
     with tempfile.TemporaryDirectory(prefix="dos-loader-") as work:
@@ -58,29 +52,13 @@ def run_row(row, parts, memory):
             with open(path, "wb") as f:
                 f.write(content(parts) if callable(content) else content)
         said = box.run(work, drive, batch(row), timeout=120, memory=memory, memsize=row.memory_mib or 31)
-        problems, printed = [], []
-        for index, step in enumerate(row.steps):
+        printed, levels = [], []
+        for index in range(len(row.steps)):
             out = os.path.join(drive, "O", "S%02d.OUT" % index)
             rc = os.path.join(drive, "O", "S%02d.RC" % index)
-            got = box.read(out) if os.path.exists(out) else None
-            level = int(box.read(rc).strip()) if os.path.exists(rc) else None
-            printed.append(got)
-            want = step.output
-            if isinstance(want, lc.SameAs):
-                want = printed[want.step]
-            elif callable(want):
-                want = want(parts)
-            if got is None:
-                problems.append("step %d (%s): did not run" % (index, step.command))
-            elif want is lc.ANY:
-                if step.command.startswith("MEMINFO") and not re.match(
-                        rb"largest \d{5} free \d{5} blocks \d{5} dpmi %d\r\n$" % meminfo_host(row, index), got):
-                    problems.append("step %d (%s): printed %r" % (index, step.command, got))
-            elif got != want:
-                problems.append("step %d (%s): printed %r, expected %r" % (index, step.command, got, want))
-            want_level = box.MEMORY_SETUPS[memory][1] if step.errorlevel is lc.HOST_MODE else step.errorlevel
-            if want_level is not None and level != want_level:
-                problems.append("step %d (%s): return code %s, expected %s" % (index, step.command, level, want_level))
+            printed.append(box.read(out) if os.path.exists(out) else None)
+            levels.append(int(box.read(rc).strip()) if os.path.exists(rc) else None)
+        problems = lc.step_problems(row, parts, printed, levels, box.MEMORY_SETUPS[memory][1])
         return problems, said
 
 
@@ -103,14 +81,7 @@ def main():
     else:
         host = box.host_or_skip("the loader's rows in DOSBox")
 
-    def read(path):
-        with open(path, "rb") as f:
-            return f.read()
-    parts = lc.Parts(program=read(args.exe), host=read(host) if host else b"",
-                     standin_host=read(os.path.join(args.helpers, "STANDIN.COM")),
-                     meminfo=read(os.path.join(args.helpers, "MEMINFO.COM")),
-                     keepmem=read(os.path.join(args.helpers, "KEEPMEM.COM")),
-                     fake_host=read(os.path.join(args.helpers, "FAKEDPMI.COM")))
+    parts = lc.read_parts(args.exe, host, args.helpers)
     failed = 0
     with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
         results = list(pool.map(lambda row: run_row(row, parts, args.memory), rows))

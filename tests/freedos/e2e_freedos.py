@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """The end-to-end table (tests/e2e/cases.py) run by dosdigest.exe on FreeDOS in
-QEMU, under JEMMEX as a FreeDOS install has it, with the DPMI host made
-resident first: each row in its own directory, its standard output redirected
-to a file, its errorlevel recorded. Every byte of the output and of the files
+QEMU, under JEMMEX as a FreeDOS install has it, started as a user starts it:
+HDPMI32.EXE beside DOSDIGST.EXE and no host resident, so that the loader
+starts the host for every row. Each row runs in its own directory, its
+standard output redirected to a file, its errorlevel recorded. Every byte of the output and of the files
 left behind must match the table, the errorlevel must be 0, and the output
 must also match the native dosdigest's on the same row when that is given.
 The rows are shared out over a few boots that run side by side.
@@ -75,11 +76,8 @@ def main():
         else:
             rows.append(case)
 
-    # The host resident first: the linker's loader fails every other start
-    # that has to bring the host up itself.
     def boot(share):
-        session = fd.Session(args.exe, NAME, args.memory, start=["HDPMI32 -r"],
-                             beside={"HDPMI32.EXE": fd.shared(fd.HOST)})
+        session = fd.Session(args.exe, NAME, args.memory, beside={"HDPMI32.EXE": fd.shared(fd.HOST)})
         return session.run([fd.Run(case.args, case.files) for case in share])
 
     boots = max(1, min(args.boots, len(rows)))

@@ -100,6 +100,7 @@ class Run:
     files: Dict[str, bytes] = field(default_factory=dict)
     program: Optional[bytes] = None  # as typed; the session's program by default
     screen: bool = False  # output left on the console instead of a file
+    cwd: Optional[bytes] = None  # the directory to run in, as typed; its own C:\T\Rnnn by default
 
 
 @dataclass
@@ -279,7 +280,8 @@ class Session:
                 raise ValueError("run %d: a command tail of %d bytes; FreeCOM passes %d unchanged"
                                  % (index, tail, MAX_TAIL))
             command = batch_line(*words, redirect=None if run.screen else b"\\O\\R%03d.OUT" % index)
-            lines += [b"CD \\T\\R%03d" % index, command,
+            cwd = b"\\T\\R%03d" % index if run.cwd is None else _bytes(run.cwd)
+            lines += [batch_line(b"CD", cwd), command,
                       b">\\O\\R%03d.RC ECHO %%ERRORLEVEL%%" % index, b"CD \\"]
         lines.append(b"\\QEXIT.COM " + DONE)
         return b"\r\n".join(lines) + b"\r\n"

@@ -60,7 +60,8 @@ def main():
         runs += [fd.Run([b"PAINT", b"%d" % row], program=SCREEN),
                  fd.Run([b"ABC.TXT"], {"abc.txt": ABC}, screen=True),
                  fd.Run([b"DUMP", b"SCREEN.BIN"], program=SCREEN)]
-    session = fd.Session(args.exe, NAME, args.memory, start=["HDPMI32 -r"],
+    # No host resident: the loader starts HDPMI32.EXE from beside the program.
+    session = fd.Session(args.exe, NAME, args.memory,
                          beside={"HDPMI32.EXE": fd.shared(fd.HOST), "SCREEN.COM": fd.helper("screen")})
     outcome = session.run(runs)
 

@@ -257,7 +257,10 @@ find_own_path:
 ; an i386 executable with .text, .data and .bss, all of whose bytes the file
 ; holds, or one of the failures.
 check_image:
-        mov     ax, 3D00h
+        ; Read-only and not inherited: a host that we start goes resident with
+        ; a copy of our handles and never closes them, so an inherited handle
+        ; would keep one of DOS's FILES= entries for good on every start.
+        mov     ax, 3D80h
         mov     dx, path
         int     21h
         jnc     .opened

@@ -1,0 +1,148 @@
+#!/usr/bin/env python3
+"""The loader's rows (tests/dos-exe/loader_cases.py) on FreeDOS in QEMU, in
+one of the runner's memory setups (HDPMI32 started plainly ends with 0 with
+no driver, 1 under HIMEMX, 2 under JEMMEX). Every step's standard output and
+return code are checked, as in DOSBox (tests/dos-exe/loader_dosbox.py).
+
+Many rows share a boot: each row gets a directory C:\\Lnn of its own that
+stands for its C:\\, and every path of the row - its PATH, its commands, the
+folders it starts in, the paths in the lines it must print - is moved there.
+A row's steps run one after another, its PATH set first. A row that leaves
+a stand-in host resident (FAKEDPMI) ends its boot; a resident HDPMI32 is
+unloaded by the row itself, and the next row's first reading of memory
+shows any host that stayed.
+
+    loader_freedos.py --exe dosdigest.exe --helpers DIR [--memory jemmex|himemx|none]
+                      [--boots 3] [--only NAME]
+
+DIR holds MEMINFO.COM, KEEPMEM.COM, STANDIN.COM and FAKEDPMI.COM (built
+from tests/dos-exe/helpers). Rows that need what only DOSBox can do are
+listed as skipped with the reason.
+"""
+import argparse
+import concurrent.futures
+import os
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+sys.path.insert(0, os.path.join(HERE, "..", "dos-exe"))
+import freedos_session as fd  # noqa: E402
+import loader_cases as lc  # noqa: E402
+
+HOST_MODES = {"none": 0, "himemx": 1, "jemmex": 2}
+# What the runner cannot do, by the row's needs.
+CANNOT = {
+    "dos-version": "FreeDOS cannot be told to report an older DOS version (DOSBox's ver set)",
+    "memory-size": "every boot has a machine of 32 MiB (DOSBox's memsize)",
+}
+
+
+def leaves_resident(row):
+    return any(step.command.startswith("FAKEDPMI") for step in row.steps)
+
+
+def root_of(number):
+    return "L%02d" % number
+
+
+def moved(text, root):
+    """A text of the row (bytes or str) with C:\\ moved to C:\\root\\."""
+    if isinstance(text, bytes):
+        return text.replace(b"C:\\", b"C:\\" + root.encode() + b"\\")
+    return text.replace("C:\\", "C:\\%s\\" % root)
+
+
+def runs_of(row, root):
+    """The row's runs: PATH set, then each step in its folder (the row's root
+    unless the step names another below it)."""
+    runs = [fd.Run([b"PATH=" + moved(row.path, root).encode()], program=b"SET", cwd=b"\\" + root.encode())]
+    for step in row.steps:
+        words = moved(step.command, root).encode().split(b" ")
+        folder = "\\" + root + ("\\" + step.cwd if step.cwd else "")
+        runs.append(fd.Run(words[1:], program=words[0], cwd=folder.encode()))
+    return runs
+
+
+def files_of(rows, roots, parts):
+    beside = {}
+    for row, root in zip(rows, roots):
+        for name, content in row.files.items():
+            beside[root + "\\" + name] = content(parts) if callable(content) else content
+        for step in row.steps:  # a folder to start in that holds nothing of the row
+            if step.cwd and not any(name.startswith(step.cwd + "\\") for name in row.files):
+                beside[root + "\\" + step.cwd + "\\KEEP.DIR"] = b""
+    return beside
+
+
+def shares_of(rows, boots):
+    """The rows shared out over the boots, each that leaves a host resident
+    last in a boot of its own choosing."""
+    staying = [row for row in rows if leaves_resident(row)]
+    others = [row for row in rows if not leaves_resident(row)]
+    boots = max(1, len(staying), min(boots, len(rows)))
+    shares = [others[i::boots] for i in range(boots)]
+    for index, row in enumerate(staying):
+        shares[index].append(row)
+    return [share for share in shares if share]
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--exe", required=True)
+    parser.add_argument("--helpers", required=True)
+    parser.add_argument("--memory", choices=sorted(fd.MEMORY), default=fd.DEFAULT_MEMORY)
+    parser.add_argument("--boots", type=int, default=3, help="boots that share the rows, side by side")
+    parser.add_argument("--only", action="append", default=[])
+    args = parser.parse_args()
+    fd.files_or_skip("the loader's rows on FreeDOS", args.memory, [fd.HOST])
+    parts = lc.read_parts(args.exe, fd.shared(fd.HOST), args.helpers)
+
+    rows = []
+    for row in lc.ROWS:
+        if args.only and row.name not in args.only:
+            continue
+        reasons = [CANNOT[need] for need in sorted(row.needs)]
+        if reasons:
+            print("skip %s: %s" % (row.name, "; ".join(reasons)))
+        else:
+            rows.append(row)
+    shares = shares_of(rows, args.boots)
+    numbered, number = [], 0
+    for share in shares:
+        numbered.append([(row, root_of(number + i)) for i, row in enumerate(share)])
+        number += len(share)
+
+    def boot(share):
+        session = fd.Session(memory=args.memory,
+                             beside=files_of([r for r, _ in share], [root for _, root in share], parts))
+        return session.run([run for row, root in share for run in runs_of(row, root)])
+
+    with concurrent.futures.ThreadPoolExecutor(len(numbered)) as pool:
+        outcomes = list(pool.map(boot, numbered))
+
+    failed = 0
+    for share, outcome in zip(numbered, outcomes):
+        results = iter(outcome.results)
+        for row, root in share:
+            set_path = next(results)
+            steps = [next(results) for _ in row.steps]
+            problems = lc.step_problems(row, parts, [r.output for r in steps], [r.errorlevel for r in steps],
+                                        HOST_MODES[args.memory], lambda text: moved(text, root))
+            if set_path.output != b"" or set_path.errorlevel is None:
+                problems.insert(0, "SET PATH: printed %r" % set_path.output)
+            print("%s %s (in C:\\%s)" % ("FAIL" if problems else "ok  ", row.name, root))
+            for problem in problems:
+                print("    " + problem)
+            failed += bool(problems)
+        print("     (a boot of %d rows: %s)" % (len(share), outcome.boots))
+        if outcome.problem:
+            failed += 1
+            print("FAIL boot of %d rows: %s\nQEMU said: %s" % (len(share), outcome.problem, outcome.console))
+    print("%d of %d rows failed (%s)" % (failed, len(rows), args.memory) if failed
+          else "all %d rows passed (%s)" % (len(rows), args.memory))
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
