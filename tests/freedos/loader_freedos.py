@@ -131,6 +131,15 @@ def main():
                                         HOST_MODES[args.memory], lambda text: moved(text, root))
             if set_path.output != b"" or set_path.errorlevel is None:
                 problems.insert(0, "SET PATH: printed %r" % set_path.output)
+            known = row.known_fault.get("freedos")
+            if known and problems:
+                print("KNOWN FAULT %s (in C:\\%s): %s" % (row.name, root, known))
+                for problem in problems:
+                    print("    " + problem)
+                continue
+            if known:
+                print("ok   %s (in C:\\%s): its known fault no longer shows: %s" % (row.name, root, known))
+                continue
             print("%s %s (in C:\\%s)" % ("FAIL" if problems else "ok  ", row.name, root))
             for problem in problems:
                 print("    " + problem)
