@@ -78,6 +78,33 @@ def start_up_texts():
     return [unescaped(t) for t in texts]
 
 
+# The loader's texts: each `t_name db 'text', 39, 's more', 0` line of its
+# source, its quoted parts and byte values joined. Only zero-terminated ones
+# are printed (PATH= and the section names are compared, not shown), and
+# pieces without a word (": ", the line end) belong to every line.
+LOADER_TEXT = re.compile(r"^(t_\w+)\s+db\s+(.*)$", re.M)
+LOADER_PART = re.compile(r"\s*(?:'([^']*)'|(\d+))\s*(?:,|;.*$|$)")
+
+
+def loader_texts():
+    """Every text the loader prints, from src/loader/dos/loader.asm as assembled."""
+    texts = []
+    for name, operands in LOADER_TEXT.findall(source("src", "loader", "dos", "loader.asm")):
+        parts, at = [], 0
+        while at < len(operands) and not operands[at:].lstrip().startswith(";"):
+            part = LOADER_PART.match(operands, at)
+            if not part or part.end() == at:
+                raise ValueError("loader.asm: cannot read the text of %s: %r" % (name, operands))
+            parts.append(part.group(1) if part.group(1) is not None else chr(int(part.group(2))))
+            at = part.end()
+        text = "".join(parts[:-1])
+        if parts[-1:] == ["\0"] and re.search(r"[A-Za-z]{2}", text) and text.isprintable():
+            texts.append(text)
+    if len(texts) < 10:
+        raise ValueError("loader.asm: only %d texts found; has its layout changed?" % len(texts))
+    return texts
+
+
 def table_lines():
     """Whole lines as the end-to-end table builds them, for the manual's examples."""
     blocks = [e.BANNER, e.HINT, e.TOO_SMALL, e.fatal_arguments(b"No"), e.fatal_arguments(b"Too many"),
@@ -111,6 +138,17 @@ def manual_problems(where, data):
     for piece in driver_texts() + start_up_texts():
         if piece.strip() and piece.strip() not in text:
             problems.append("%s lacks the program's text %r" % (where, piece))
+    # The loader builds its lines from these pieces; each must stand whole on
+    # one line of the manual.
+    loader = source("src", "loader", "dos", "loader.asm")
+    host = re.search(r"^info_host_name:\s+db\s+'([^']+)'", loader, re.M).group(1)
+    pieces = loader_texts()
+    # The 104 line names the host of the settings between two pieces.
+    no_host = [p for p in pieces if p.startswith("no DPMI host")] + [host] + [
+        p for p in pieces if p.startswith(" must be beside")]
+    for piece in pieces + ["".join(no_host)]:
+        if not any(piece.strip() in m for m in manual_lines):
+            problems.append("%s lacks the loader's text %r" % (where, piece))
     for topic in TOPICS:
         if topic not in text:
             problems.append("%s does not mention %r" % (where, topic))
