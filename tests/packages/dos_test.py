@@ -1,0 +1,188 @@
+#!/usr/bin/env python3
+"""The DOS package as a user meets it, in DOSBox or on FreeDOS in QEMU under
+JEMMEX (--runner): unpacked with unzip into a fresh folder that becomes C:,
+HDPMI32.EXE (from ../shared/dos/hx) copied beside BIN\\DOSDIGST.EXE, no DPMI
+host resident, and DOSDIGST started again and again the ways a user starts
+it: by a relative path, by an absolute one, through PATH, with overrides in
+both forms, a taken result name, a wildcard and an @ response file. Every
+start must run: the loader finds the host beside the program each time.
+Every byte printed, every return code and every file left behind is checked.
+The Windows package's WINDIGST.EXE, started on the same DOS without HX, must
+say that it needs the extender.
+
+    dos_test.py --build-root build/dist --work DIR [--runner dosbox|freedos] [--resident-host]
+
+--resident-host loads the host with HDPMI32 -r before the first start, as
+users of the linker's loader had to.
+"""
+import argparse
+import os
+import shutil
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+import package_files as pf  # noqa: E402
+
+sys.path.insert(0, os.path.join(pf.ROOT, "tests", "e2e"))
+sys.path.insert(0, os.path.join(pf.ROOT, "tests", "dos-exe"))
+sys.path.insert(0, os.path.join(pf.ROOT, "tests", "freedos"))
+import cases  # noqa: E402
+import dosbox_session as box  # noqa: E402
+import expected as e  # noqa: E402
+import freedos_session as fd  # noqa: E402
+
+DATA = cases.pattern(10000)
+FILES = {"ABC.TXT": b"abc", "DATA.BIN": DATA, "OUT.TXT": b"taken\r\n", "LIST.TXT": b"abc.txt\r\nres.txt\r\n\x1a"}
+STUB_MESSAGE = b"Need HX-DOS Extender to run !\r\n"
+STUB_LINE = b"WIN\\WINDIGST.EXE abc.txt"
+RUNNERS = {"dosbox": "DOSBox", "freedos": "FreeDOS in QEMU under JEMMEX"}
+FREEDOS_MEMORY = "jemmex"  # what a FreeDOS install loads
+
+
+def hashed(name, data, size_override=None):
+    expected_size = len(data) if size_override is None else size_override
+    size_block = e.measured(len(data), "dos") if size_override is None else e.override(size_override)
+    hashed_data = data if size_override is None else data[:size_override]
+    return e.BANNER + size_block + e.report(name, hashed_data, expected_size)
+
+
+# name, folder to start in, command line, expected output, files expected afterwards in C:\WORK
+ROWS = [
+    ("relative path, name without .EXE", "\\WORK", b"..\\BIN\\DOSDIGST abc.txt", hashed(b"ABC.TXT", b"abc"), {}),
+    ("absolute path", "\\WORK", b"C:\\BIN\\DOSDIGST.EXE ABC.TXT", hashed(b"ABC.TXT", b"abc"), {}),
+    ("through PATH", "\\WORK", b"DOSDIGST ABC.TXT", hashed(b"ABC.TXT", b"abc"), {}),
+    ("decimal override with apostrophes", "\\WORK", b"DOSDIGST DATA.BIN #1'000",
+     hashed(b"DATA.BIN", DATA, 1000), {}),
+    ("hexadecimal override", "\\WORK", b"DOSDIGST DATA.BIN $3E8", hashed(b"DATA.BIN", DATA, 1000), {}),
+    ("result file whose name is taken", "\\WORK", b"DOSDIGST ABC.TXT OUT.TXT",
+     hashed(b"ABC.TXT", b"abc") + e.writing(b"OUT.TXT", b"OUU.TXT"),
+     {"OUU.TXT": e.result_text(b"ABC.TXT", b"abc")}),
+    ("wildcard that matches one file", "\\WORK", b"DOSDIGST AB?.TXT", hashed(b"ABC.TXT", b"abc"), {}),
+    ("@ response file", "\\WORK", b"DOSDIGST @LIST.TXT",
+     hashed(b"ABC.TXT", b"abc") + e.writing(b"RES.TXT"), {"RES.TXT": e.result_text(b"ABC.TXT", b"abc")}),
+    ("no arguments", "\\WORK", b"DOSDIGST", e.BANNER + e.fatal_arguments(b"No"), {}),
+    ("the package's own manual", "\\", b"BIN\\DOSDIGST DOC\\DOSDIGST\\DIGEST.TXT #8192", None, {}),
+]
+
+
+def on_dosbox(work, drive, resident):
+    """Every row and then the stub in one DOSBox session: (each row's output
+    and return code, the stub's, the files of C:\\WORK, DOSBox's words)."""
+    os.makedirs(os.path.join(drive, "OUT"))
+    commands = ["PATH C:\\BIN;Z:\\"]
+    if resident:
+        commands.append("C:\\BIN\\HDPMI32 -r > NUL")
+    for index, (_, folder, line, _, _) in enumerate(ROWS):
+        out = "\\OUT\\R%d" % index
+        commands += ["cd " + folder, line + b" > " + out.encode() + b".OUT"]
+        commands += box.errorlevel_lines(out + ".RC")
+    commands += ["cd \\", STUB_LINE + b" > \\OUT\\STUB.OUT"] + box.errorlevel_lines("\\OUT\\STUB.RC")
+    if resident:
+        commands.append("C:\\BIN\\HDPMI32 -u > NUL")
+    said = box.run(work, drive, commands, timeout=240)
+
+    def printed(name):
+        path = os.path.join(drive, "OUT", name)
+        return box.read(path) if os.path.exists(path) else None
+
+    def level(name):
+        said = printed(name)
+        return int(said) if said is not None and said.strip().isdigit() else None
+
+    done = [(printed("R%d.OUT" % i), level("R%d.RC" % i)) for i in range(len(ROWS))]
+    return done, (printed("STUB.OUT"), level("STUB.RC")), fd.files_of(os.path.join(drive, "WORK")), said
+
+
+def on_freedos(work, drive, resident):
+    """The same on one boot of FreeDOS: the unpacked tree is C:, each row runs
+    in its folder; the same four results."""
+    beside = {name: os.path.join(drive, *name.split("/")) for name in fd.files_of(drive)}
+    start = ["set PATH=C:\\BIN"] + (["C:\\BIN\\HDPMI32 -r"] if resident else [])
+    runs = []
+    for _, folder, line, _, _ in ROWS + [("stub", "\\", STUB_LINE, None, {})]:
+        words = line.split(b" ")
+        runs.append(fd.Run(words[1:], program=words[0], cwd=folder.encode()))
+    session = fd.Session(memory=FREEDOS_MEMORY, start=start, beside=beside, timeout=240,
+                         work=os.path.join(work, "freedos"))
+    outcome = session.run(runs)
+    done = [(r.output, r.errorlevel) for r in outcome.results]
+    said = "boots: %s; started: %s; %s\n%s" % (
+        outcome.boots, ["%s: %s %r" % (c, s.errorlevel, s.output) for c, s in zip(start, outcome.started)],
+        outcome.problem or "the batch ran to its end", outcome.console)
+    return done[:-1], done[-1], fd.files_of(os.path.join(outcome.drive, "WORK")), said
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--build-root", required=True)
+    parser.add_argument("--work", required=True)
+    parser.add_argument("--runner", choices=sorted(RUNNERS), default="dosbox")
+    parser.add_argument("--resident-host", action="store_true")
+    args = parser.parse_args()
+    what = "the DOS package on %s" % RUNNERS[args.runner]
+    host = pf.shared_dos_file("hx", "HDPMI32.EXE")
+    if host is None:
+        print("SKIPPED %s: no ../shared/dos/hx/HDPMI32.EXE" % what)
+        return pf.SKIPPED
+    if args.runner == "freedos":
+        fd.files_or_skip(what, FREEDOS_MEMORY)
+    work = os.path.abspath(args.work)
+    shutil.rmtree(work, ignore_errors=True)
+    os.makedirs(work)
+    drive = os.path.join(work, "c")
+    pf.unpack(pf.package(args.build_root, "dos"), drive)
+    pf.unpack(pf.package(args.build_root, "win"), os.path.join(drive, "WIN"))
+    shutil.copyfile(host, os.path.join(drive, "BIN", "HDPMI32.EXE"))
+    os.makedirs(os.path.join(drive, "WORK"))
+    for name, data in FILES.items():
+        with open(os.path.join(drive, "WORK", name), "wb") as f:
+            f.write(data)
+    with open(os.path.join(drive, "DOC", "DOSDIGST", "DIGEST.TXT"), "rb") as f:
+        manual = f.read()
+
+    runner = on_dosbox if args.runner == "dosbox" else on_freedos
+    done, (stub, stub_code), work_files, said = runner(work, drive, args.resident_host)
+
+    failed = 0
+    banner = ("| windigest / dosdigest %s - MD5 digest of one file |" % pf.version()).encode()
+    for (name, _, _, want, after), (out, code) in zip(ROWS, done):
+        if want is None:
+            # Its first 8 KiB: a size whose text the table holds, whatever
+            # the manual's length is after its next edit.
+            want = hashed(b"DOC\\DOSDIGST\\DIGEST.TXT", manual, 8192)
+        problems = []
+        if out != want:
+            problems.append("printed %r,\n    expected %r" % (out, want))
+        elif banner not in out.split(e.CRLF):
+            problems.append("no banner line of version %s" % pf.version())
+        if code != 0:
+            problems.append("return code %r, expected 0" % code)
+        print("%s DOSDIGST: %s" % ("FAIL" if problems else "ok  ", name))
+        for problem in problems:
+            print("    " + problem)
+        failed += bool(problems)
+    # C:\WORK after every row: its own files untouched, the results written.
+    want_files = dict(FILES)
+    for row in ROWS:
+        want_files.update(row[4])
+    problems = ["WORK\\%s holds %r, expected %r" % (n, work_files.get(n), want_files.get(n))
+                for n in sorted(set(want_files) | set(work_files)) if work_files.get(n) != want_files.get(n)]
+    print("%s C:\\WORK afterwards: the inputs kept, the results written, nothing else" % (
+        "FAIL" if problems else "ok  "))
+    for problem in problems:
+        print("    " + problem)
+    failed += bool(problems)
+    stub_ok = stub == STUB_MESSAGE and stub_code == 1
+    print("%s WINDIGST without HX: %r, return code %r" % ("ok  " if stub_ok else "FAIL", stub, stub_code))
+    failed += not stub_ok
+    print("%s: %s" % (RUNNERS[args.runner], "ok" if not failed else "%d check(s) failed" % failed))
+    if failed:
+        print("%s said:\n%s" % (RUNNERS[args.runner], said))
+    else:
+        shutil.rmtree(work, ignore_errors=True)
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
