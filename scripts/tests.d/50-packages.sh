@@ -1,17 +1,37 @@
 # The packages: scripts/dist builds them from the sources; their contents and
 # the manual are checked, two more builds elsewhere must give the same bytes,
 # and each package is unpacked into a fresh folder and run as a user runs it:
-# WINDIGST under Wine from cmd, DOSDIGST in DOSBox with HDPMI32.EXE beside it
-# (from ../shared/dos/hx; skipped without it) and WINDIGST's message on DOS.
+# WINDIGST under Wine from cmd; DOSDIGST with HDPMI32.EXE beside it, no host
+# resident, in DOSBox and on FreeDOS in QEMU under JEMMEX, and WINDIGST's
+# message there without HX; WINDIGST under HX (HDPMI32 -r, HXLDR32) in DOSBox
+# and on FreeDOS with the test msvcrt.dll of the mingw preset beside it (built
+# here; never packed). The DOS files come from ../shared/dos; without them
+# those runs are skipped, each with its reason.
 set -euo pipefail
 scripts/dist --build-root build/dist
 python3 tests/packages/contents_test.py --build-root build/dist
 timeout 900 python3 tests/packages/reproducible_test.py --work build/dist-repro
 timeout 600 python3 tests/packages/wine_test.py --build-root build/dist --work build/packages-wine
-status=0
-timeout 300 python3 tests/packages/dosbox_test.py --build-root build/dist --work build/packages-dosbox || status=$?
-if [ "$status" -eq 77 ]; then
-    echo "the DOS package in DOSBox: SKIPPED (no ../shared/dos/hx/HDPMI32.EXE)"
-elif [ "$status" -ne 0 ]; then
-    exit "$status"
-fi
+
+# 77: a DOS file from ../shared/dos is absent; the check said which.
+skippable() {
+    local status=0
+    "$@" || status=$?
+    if [ "$status" -eq 77 ]; then
+        echo "SKIPPED (no file of ../shared/dos for it): $*"
+    elif [ "$status" -ne 0 ]; then
+        exit "$status"
+    fi
+}
+for runner in dosbox freedos; do
+    skippable timeout 300 python3 tests/packages/dos_test.py --build-root build/dist \
+        --work "build/packages-dos-$runner" --runner "$runner"
+done
+
+dll=build/mingw/tests/msvcrt-dll/dll/msvcrt.dll
+cmake --preset mingw >/dev/null
+cmake --build --preset mingw -j8 >/dev/null
+for runner in dosbox freedos; do
+    skippable timeout 300 python3 tests/packages/hx_test.py --build-root build/dist --dll "$dll" \
+        --runner "$runner"
+done
