@@ -49,7 +49,10 @@ def rows(manual):
         ("result file whose name is taken", [b"ABC.TXT", b"OUT.TXT"], taken,
          hashed(b"ABC.TXT", b"abc") + e.writing(b"OUT.TXT", b"OUU.TXT"),
          dict(taken, **{"OUU.TXT": e.result_text(b"ABC.TXT", b"abc")})),
-        ("the package's own manual, by its path", [b"\\DIGEST.TXT"], {}, hashed(b"\\DIGEST.TXT", manual), {}),
+        # Its first 8 KiB: a size whose text the table holds, whatever the
+        # manual's length is after its next edit.
+        ("the package's own manual, by its path", [b"\\DIGEST.TXT", b"#8192"], {},
+         hashed(b"\\DIGEST.TXT", manual, 8192), {}),
         ("no arguments", [], {}, e.BANNER + e.fatal_arguments(b"No"), {}),
     ]
 
