@@ -1,7 +1,7 @@
 // What compiled C++ expects of a library, for windigest.exe, which links none
-// of its own: the memory functions, strlen and atexit, here so that they are no
-// imports (a msvcrt.dll on DOS need have only what the program itself calls),
-// and operator new and delete over msvcrt's heap.
+// of its own: atexit and operator new and delete over msvcrt's heap. The memory
+// functions come from src/platform/memory_functions.cpp, so that they are no
+// imports (a msvcrt.dll on DOS need have only what the program itself calls).
 #include <cstddef>
 #include <new>
 
@@ -31,54 +31,11 @@ void* allocate_or_end(std::size_t size)
 
 extern "C" {
 
-void* memcpy(void* target, const void* source, std::size_t count)
-{
-    void* result = target;
-    asm volatile("rep movsb" : "+D"(target), "+S"(source), "+c"(count) : : "memory");
-    return result;
-}
-
-void* memmove(void* target, const void* source, std::size_t count)
-{
-    auto* to = static_cast<unsigned char*>(target);
-    const auto* from = static_cast<const unsigned char*>(source);
-    if (to <= from || to >= from + count) return memcpy(target, source, count);
-    // The target overlaps above the source: copy from the last byte down.
-    const unsigned char* last_from = from + count - 1;
-    unsigned char* last_to = to + count - 1;
-    asm volatile("std\n\trep movsb\n\tcld" : "+D"(last_to), "+S"(last_from), "+c"(count) : : "memory");
-    return target;
-}
-
-void* memset(void* target, int value, std::size_t count)
-{
-    void* result = target;
-    asm volatile("rep stosb" : "+D"(target), "+c"(count) : "a"(value) : "memory");
-    return result;
-}
-
-std::size_t strlen(const char* text)
-{
-    std::size_t length = 0;
-    while (text[length] != 0) ++length;
-    return length;
-}
-
 // The compiler registers the destructors of static objects here. They only
 // give back heap blocks, which the end of the process takes back anyway: they
 // are not kept, so that msvcrt's exit has nothing of ours to run.
 int atexit(void (*)())
 {
-    return 0;
-}
-
-int memcmp(const void* a, const void* b, std::size_t count)
-{
-    const auto* x = static_cast<const unsigned char*>(a);
-    const auto* y = static_cast<const unsigned char*>(b);
-    for (std::size_t i = 0; i < count; ++i) {
-        if (x[i] != y[i]) return x[i] < y[i] ? -1 : 1;
-    }
     return 0;
 }
 

@@ -1,6 +1,6 @@
-// What compiled C++ expects of a library when there is none: the memory
-// functions, operator new and delete over the heap, and the 64-bit division
-// helpers that i386 code calls.
+// What compiled C++ expects of a library when there is none: operator new and
+// delete over the heap and the 64-bit division helpers that i386 code calls
+// (the memory functions: src/platform/memory_functions.cpp).
 #include <cstddef>
 #include <cstdint>
 #include <new>
@@ -42,46 +42,6 @@ Heap program_heap{grow_heap, 256 * 1024, nullptr};
 }  // namespace runtime
 
 extern "C" {
-
-void* memcpy(void* target, const void* source, std::size_t count)
-{
-    void* result = target;
-    std::size_t words = count / 4;
-    asm volatile("rep movsl\n\tmovl %3, %%ecx\n\trep movsb"
-                 : "+D"(target), "+S"(source), "+c"(words)
-                 : "r"(count % 4)
-                 : "memory");
-    return result;
-}
-
-void* memmove(void* target, const void* source, std::size_t count)
-{
-    auto* to = static_cast<unsigned char*>(target);
-    const auto* from = static_cast<const unsigned char*>(source);
-    if (to <= from || to >= from + count) return memcpy(target, source, count);
-    // Overlapping with the target above: copy from the last byte down.
-    const unsigned char* last_from = from + count - 1;
-    unsigned char* last_to = to + count - 1;
-    asm volatile("std\n\trep movsb\n\tcld" : "+D"(last_to), "+S"(last_from), "+c"(count) : : "memory");
-    return target;
-}
-
-void* memset(void* target, int value, std::size_t count)
-{
-    void* result = target;
-    asm volatile("rep stosb" : "+D"(target), "+c"(count) : "a"(value) : "memory");
-    return result;
-}
-
-int memcmp(const void* a, const void* b, std::size_t count)
-{
-    const auto* x = static_cast<const unsigned char*>(a);
-    const auto* y = static_cast<const unsigned char*>(b);
-    for (std::size_t i = 0; i < count; ++i) {
-        if (x[i] != y[i]) return x[i] < y[i] ? -1 : 1;
-    }
-    return 0;
-}
 
 std::uint64_t __udivdi3(std::uint64_t dividend, std::uint64_t divisor)
 {
