@@ -55,15 +55,8 @@ def main():
             problems.append("printed %r, expected %r" % (done.output, want))
         if done.errorlevel != code:
             problems.append("errorlevel %s, expected %d" % (done.errorlevel, code))
-        print("%s %s" % ("FAIL" if problems else "ok  ", name))
-        for line in problems:
-            print("    " + line)
-        failed += bool(problems)
-    if problem:
-        failed += 1
-        print("FAIL the session: %s" % problem)
-    if failed:
-        print("%s said:\n%s" % (platform.label, said))
+        failed += hx.report(name, problems)
+    failed = hx.with_session(platform, failed, problem, said)
     return 1 if failed else 0
 
 

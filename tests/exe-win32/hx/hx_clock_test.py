@@ -77,10 +77,7 @@ def main():
         if value.isdigit():
             values[name] = int(value)
     problems = judge(values, args.runner) if values else ["the probe printed nothing"]
-    print("%s clock probe: %s" % ("FAIL" if problems else "ok  ", text.replace("\r\n", "; ").strip()))
-    for line in problems:
-        print("    " + line)
-    failed += bool(problems)
+    failed += hx.report("clock probe: %s" % text.replace("\r\n", "; ").strip(), problems)
 
     run = dones[1].output or b""
     match = re.search(rb"\r\n([^\r\n]*<===>[^\r\n]*)\r\n\r\n$", run)
@@ -94,15 +91,8 @@ def main():
         kib = len(BIG) / 1024
         if rate == 0 or abs(kib / rate - seconds) > 1:
             problems.append("%d KiB at %d KiB/s does not take %d s" % (kib, rate, seconds))
-    print("%s a long run is timed: %s" % ("FAIL" if problems else "ok  ", line.decode("latin-1")))
-    for line in problems:
-        print("    " + line)
-    failed += bool(problems)
-    if problem:
-        failed += 1
-        print("FAIL the session: %s" % problem)
-    if failed:
-        print("%s said:\n%s" % (platform.label, said))
+    failed += hx.report("a long run is timed: %s" % line.decode("latin-1"), problems)
+    failed = hx.with_session(platform, failed, problem, said)
     return 1 if failed else 0
 
 

@@ -135,17 +135,10 @@ def main():
         if done.errorlevel != 0:
             problems.append("errorlevel %s, expected 0" % done.errorlevel)
         problems += after_problems(row, done.before, done.after)
-        print("%s %s" % ("FAIL" if problems else "ok  ", row[0]))
-        for line in problems:
-            print("    " + line)
-        failed += bool(problems)
+        failed += hx.report(row[0], problems)
     if args.runner == "freedos":
         print("     (%s)" % "; ".join(l for l in said.splitlines() if l.startswith("a boot of")))
-    if problem:
-        failed += 1
-        print("FAIL the session: %s" % problem)
-    if failed:
-        print("%s said:\n%s" % (platform.label, said))
+    failed = hx.with_session(platform, failed, problem, said)
     print("%d of %d rows failed" % (failed, len(rows)) if failed else "all %d rows passed" % len(rows))
     return 1 if failed else 0
 

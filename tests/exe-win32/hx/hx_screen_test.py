@@ -136,15 +136,8 @@ def main():
                 problems.append("%s: errorlevel %s" % (what, done.errorlevel))
         screen = {n.upper(): d for n, d in dump.after.items()}.get("SCREEN.BIN") or b""
         problems += cell_problems(screen, output, row)
-        print("%s %s" % ("FAIL" if problems else "ok  ", name))
-        for line in problems:
-            print("    " + line)
-        failed += bool(problems)
-    if problem:
-        failed += 1
-        print("FAIL the session: %s" % problem)
-    if failed:
-        print("%s said:\n%s" % (platform.label, said))
+        failed += hx.report(name, problems)
+    failed = hx.with_session(platform, failed, problem, said)
     return 1 if failed else 0
 
 

@@ -188,6 +188,25 @@ class Platform:
             return dones, outcome.problem, said
 
 
+def report(label, problems):
+    """Prints one check's outcome and what went wrong; 1 when it failed."""
+    print("%s %s" % ("FAIL" if problems else "ok  ", label))
+    for line in problems:
+        print("    " + line)
+    return int(bool(problems))
+
+
+def with_session(platform, failed, problem, said):
+    """The failures counted with the session's own; what the platform said
+    is shown when anything failed."""
+    if problem:
+        failed += 1
+        print("FAIL the session: %s" % problem)
+    if failed:
+        print("%s said:\n%s" % (platform.label, said))
+    return failed
+
+
 def _put(path, what):
     os.makedirs(os.path.dirname(path), exist_ok=True)
     if isinstance(what, bytes):
