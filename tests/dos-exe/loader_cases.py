@@ -66,10 +66,6 @@ class Row:
     path: str = ""
     needs: frozenset = field(default_factory=frozenset)
     memory_mib: int = 0
-    # A fault that is known and not yet mended, by runner ("freedos": where it
-    # shows and why): the runner reports it without failing the table, and
-    # says so once the fault no longer shows.
-    known_fault: dict = field(default_factory=dict)
 
 
 def meminfo_host(row, index):
@@ -261,12 +257,12 @@ ROWS = [
         {"DD\\" + PROGRAM: program, "SUB\\ABC.TXT": ABC, "HDPMI32.EXE": standin, "SUB\\HDPMI32.EXE": host},
         [Step("..\\DD\\" + PROGRAM + " ABC.TXT", RUN, cwd="SUB")], path="C:"),
     # More starts than DOS has FILES= entries (20 on the FreeDOS floppy): a
-    # start that left a file open for good would fail before the end.
+    # start that left a file open for good would fail before the end. By full
+    # path: FreeCOM on the floppy reads a freed block of its heap for a name
+    # without a drive and refused the ninth relative start of this row
+    # (tests/freedos/freecom_fault.py shows it with a program of 16 bits).
     Row("twenty-starts-without-resident-host", files({"HDPMI32.EXE": host}),
-        with_memory(*[Step(PROGRAM + " ABC.TXT", RUN) for _ in range(20)]),
-        known_fault={"freedos": "FreeCOM 0.82pl3, after some relative starts whose host the loader started, "
-                              "looks for \\DOSDIGST.EXE instead of the current directory's and says "
-                              "\"Bad command or filename\" (errorlevel 0); see README, FreeDOS in QEMU"}),
+        with_memory(*[Step(TOP + " ABC.TXT", RUN) for _ in range(20)])),
     Row("no-host-anywhere", files({"H1\\EMPTY.TXT": b""}),
         with_memory(Step(PROGRAM + " ABC.TXT OUT.TXT", no_host(TOP), 104)), path=";C:\\MISSING;C:\\H1\\;;"),
     Row("no-host-start-through-path", {"DD\\" + PROGRAM: program, "ABC.TXT": ABC},
@@ -301,12 +297,11 @@ ROWS = [
     Row("host-refuses-the-switch", files({"FAKEDPMI.COM": fake_host, "HDPMI32.EXE": host}),
         [Step("FAKEDPMI", b"", 0),
          Step(PROGRAM + " ABC.TXT", line(TOP, "the DPMI host did not switch to 32-bit protected mode"), 106)]),
-    # A host for 16-bit programs only counts as none.
+    # A host for 16-bit programs only counts as none. By full path: last in
+    # its FreeDOS boot, a relative start here meets FreeCOM's own fault (see
+    # twenty-starts-without-resident-host).
     Row("host-for-16-bit-programs-only", files({"FAKEDPMI.COM": fake_host}),
-        [Step("FAKEDPMI 16", b"", 0), Step(PROGRAM + " ABC.TXT", no_host(TOP), 104)],
-        known_fault={"freedos": "FreeCOM 0.82pl3, after some relative starts whose host the loader started, "
-                              "looks for \\DOSDIGST.EXE instead of the current directory's and says "
-                              "\"Bad command or filename\" (errorlevel 0); see README, FreeDOS in QEMU"}),
+        [Step("FAKEDPMI 16", b"", 0), Step(TOP + " ABC.TXT", no_host(TOP), 104)]),
     # The loader follows its settings: the transfer buffer it reads through, the
     # host's name it looks for, the stack it takes memory for.
     Row("small-transfer-buffer", files({PROGRAM: with_settings(transfer=1024), "HDPMI32.EXE": host}),

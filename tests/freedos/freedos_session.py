@@ -168,6 +168,30 @@ def helper(name, build=None):
     return target
 
 
+# FreeCOM's line for a command it found no program for, as it shows on the
+# screen (standard error), not in the command's output file.
+REFUSAL = re.compile(rb'Bad command or filename - "([^"]*)"\.')
+SCREEN_COLUMNS, SCREEN_ROWS = 80, 25
+
+
+def screen_dump_run(name=b"SCREEN.BIN"):
+    """The run that copies the text screen to C:\name (SCREEN.COM at C:\)."""
+    return Run([b"DUMP", name], program=b"C:\\SCREEN.COM")
+
+
+def screen_lines(dump):
+    """The text of each row of a SCREEN DUMP file (5 bytes of state first)."""
+    cells = dump[5:]
+    rows = min(SCREEN_ROWS, len(cells) // (2 * SCREEN_COLUMNS))
+    return [bytes(cells[2 * (r * SCREEN_COLUMNS + c)] for c in range(SCREEN_COLUMNS)).rstrip()
+            for r in range(rows)]
+
+
+def refused(dump):
+    """The commands FreeCOM refused, as typed, from what the screen still shows."""
+    return [m.group(1) for line in screen_lines(dump) for m in [REFUSAL.search(line)] if m]
+
+
 def _mtools_env():
     # 8.3 entries only (DOS would leave long names stale), no user settings.
     return dict(os.environ, MTOOLS_NO_VFAT="1", MTOOLS_SKIP_CHECK="1", MTOOLSRC="/dev/null")

@@ -87,6 +87,16 @@ def shares_of(rows, boots):
     return [share for share in shares if share]
 
 
+def freecom_refusals(row, root, refused):
+    """What to say of a failed row's commands that FreeCOM itself refused: its
+    fault with relative names (freecom_fault.py) looks like a start that
+    printed nothing and left the return code as it was."""
+    typed = {moved(step.command, root).encode().split(b" ")[0] for step in row.steps}
+    return ["FreeCOM said \"Bad command or filename\" for %s: its own fault with relative starts "
+            "(tests/freedos/freecom_fault.py), not the loader's" % name.decode("latin-1")
+            for name in sorted(typed & set(refused))]
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--exe", required=True)
@@ -114,9 +124,10 @@ def main():
         number += len(share)
 
     def boot(share):
-        session = fd.Session(memory=args.memory,
-                             beside=files_of([r for r, _ in share], [root for _, root in share], parts))
-        return session.run([run for row, root in share for run in runs_of(row, root)])
+        beside = files_of([r for r, _ in share], [root for _, root in share], parts)
+        beside["SCREEN.COM"] = fd.helper("screen")
+        session = fd.Session(memory=args.memory, beside=beside)
+        return session.run([run for row, root in share for run in runs_of(row, root)] + [fd.screen_dump_run()])
 
     with concurrent.futures.ThreadPoolExecutor(len(numbered)) as pool:
         outcomes = list(pool.map(boot, numbered))
@@ -124,6 +135,7 @@ def main():
     failed = 0
     for share, outcome in zip(numbered, outcomes):
         results = iter(outcome.results)
+        refused = fd.refused(outcome.results[-1].after.get("SCREEN.BIN", b"")) if outcome.results else []
         for row, root in share:
             set_path = next(results)
             steps = [next(results) for _ in row.steps]
@@ -131,15 +143,8 @@ def main():
                                         HOST_MODES[args.memory], lambda text: moved(text, root))
             if set_path.output != b"" or set_path.errorlevel is None:
                 problems.insert(0, "SET PATH: printed %r" % set_path.output)
-            known = row.known_fault.get("freedos")
-            if known and problems:
-                print("KNOWN FAULT %s (in C:\\%s): %s" % (row.name, root, known))
-                for problem in problems:
-                    print("    " + problem)
-                continue
-            if known:
-                print("ok   %s (in C:\\%s): its known fault no longer shows: %s" % (row.name, root, known))
-                continue
+            if problems:
+                problems += freecom_refusals(row, root, refused)
             print("%s %s (in C:\\%s)" % ("FAIL" if problems else "ok  ", row.name, root))
             for problem in problems:
                 print("    " + problem)

@@ -152,6 +152,24 @@ def manual_problems(where, data):
     for topic in TOPICS:
         if topic not in text:
             problems.append("%s does not mention %r" % (where, topic))
+    return problems + section_problems(where, manual_lines)
+
+
+def section_problems(where, lines):
+    """The sections, each once, in the order of the contents and underlined
+    to their width: an edit that pasted the manual into itself shows here."""
+    start = lines.index("Contents") + 1 if "Contents" in lines else len(lines)
+    contents = []
+    while start < len(lines) and lines[start].startswith("  "):
+        contents.append(lines[start].strip())
+        start += 1
+    headings = [(n, line) for n, line in enumerate(lines) if re.match(r"\d+\. \S", line)]
+    problems = []
+    if not contents or [line for _, line in headings] != contents:
+        problems.append("%s: sections %r, its contents list %r" % (where, [line for _, line in headings], contents))
+    for n, line in headings:
+        if n + 1 >= len(lines) or lines[n + 1] != "-" * len(line):
+            problems.append("%s: the heading %r is not underlined to its width" % (where, line))
     return problems
 
 
