@@ -37,11 +37,40 @@ int* CRT_EXPORT _errno(void)
     return &error_number;
 }
 
-void* CRT_EXPORT malloc(size_t_ size)
+/* The DLL's own blocks; they never fail on purpose. */
+static void* allocate(size_t_ size)
 {
     void* block = HeapAlloc(GetProcessHeap(), 0, size != 0 ? size : 1);
     if (block == NULL) error_number = crt_enomem;
     return block;
+}
+
+/* TEST_MSVCRT_FAIL_MALLOC=N makes the program's Nth call of malloc fail, so
+ * that a test reaches its out-of-memory path; read at the first call. */
+static long failing_call = -1;
+static long malloc_calls;
+
+static long failing_call_wanted(void)
+{
+    char text[16];
+    DWORD length = GetEnvironmentVariableA("TEST_MSVCRT_FAIL_MALLOC", text, sizeof text);
+    long number = 0;
+    if (length == 0 || length >= sizeof text) return 0;
+    for (DWORD i = 0; i < length; ++i) {
+        if (text[i] < '0' || text[i] > '9') return 0;
+        number = number * 10 + (text[i] - '0');
+    }
+    return number;
+}
+
+void* CRT_EXPORT malloc(size_t_ size)
+{
+    if (failing_call < 0) failing_call = failing_call_wanted();
+    if (++malloc_calls == failing_call) {
+        error_number = crt_enomem;
+        return NULL;
+    }
+    return allocate(size);
 }
 
 void CRT_EXPORT free(void* block)
@@ -161,7 +190,7 @@ static int vector_add(Vector* vector, char* text)
 {
     if (vector->count + 1 >= vector->room) {
         int room = vector->room == 0 ? 16 : vector->room * 2;
-        char** items = malloc(sizeof(char*) * (size_t_)room);
+        char** items = allocate(sizeof(char*) * (size_t_)room);
         if (items == NULL) return 0;
         for (int i = 0; i < vector->count; ++i) items[i] = vector->items[i];
         free(vector->items);
@@ -175,7 +204,7 @@ static int vector_add(Vector* vector, char* text)
 
 static char* copy_text(const char* text, size_t_ length)
 {
-    char* copy = malloc(length + 1);
+    char* copy = allocate(length + 1);
     if (copy == NULL) return NULL;
     memcpy(copy, text, length);
     copy[length] = 0;
@@ -254,7 +283,7 @@ static int expand(Vector* vector, const char* pattern)
         const char* name = found.cFileName;
         if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
         size_t_ length = text_length(name);
-        char* text = malloc(directory + length + 1);
+        char* text = allocate(directory + length + 1);
         if (text == NULL) break;
         memcpy(text, pattern, directory);
         memcpy(text + directory, name, length + 1);
@@ -273,7 +302,7 @@ int CRT_EXPORT __getmainargs(int* argc, char*** argv, char*** envp, int do_wildc
     (void)start_info;
     if (argument_vector.items == NULL) {
         const char* line = GetCommandLineA();
-        char* scratch = malloc(text_length(line) + 1);
+        char* scratch = allocate(text_length(line) + 1);
         if (scratch == NULL) return -1;
         /* The program name: to the closing quote when it starts with one,
          * else to the first blank; backslashes are plain characters. */
@@ -444,7 +473,7 @@ static int parse_mode(const char* mode, int* flags, Stream* stream)
 
 static Stream* new_stream(int fd, Stream* modes)
 {
-    Stream* stream = malloc(sizeof(Stream));
+    Stream* stream = allocate(sizeof(Stream));
     if (stream == NULL) return NULL;
     memset(stream, 0, sizeof(Stream));
     stream->fd = fd;
@@ -501,7 +530,7 @@ int CRT_EXPORT setvbuf(Stream* stream, char* buffer, int mode, size_t_ size)
     }
     stream->unbuffered = 0;
     if (buffer == NULL) {
-        buffer = malloc(size);
+        buffer = allocate(size);
         if (buffer == NULL) return -1;
         stream->buffer_is_ours = 1;
     }
@@ -513,7 +542,7 @@ int CRT_EXPORT setvbuf(Stream* stream, char* buffer, int mode, size_t_ size)
 static int ensure_buffer(Stream* stream)
 {
     if (stream->unbuffered || stream->buffer != NULL) return 1;
-    stream->buffer = malloc(default_buffer_size);
+    stream->buffer = allocate(default_buffer_size);
     if (stream->buffer == NULL) {
         stream->unbuffered = 1;
         return 1;

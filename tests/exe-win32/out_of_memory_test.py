@@ -1,0 +1,112 @@
+#!/usr/bin/env python3
+"""windigest.exe when the heap refuses a block, under Wine with the test
+msvcrt.dll beside it (TEST_MSVCRT_FAIL_MALLOC=N fails the program's Nth call
+of malloc): every allocation the program makes on a run that hashes a file
+and saves its result, failed in turn. Each such run must end with exactly
+"Out of memory" CR LF on standard error and return code 1, print on standard
+output no more than the start of what the good run prints (the saving line
+may stop short), and leave the folder as it was but for a result file that
+holds no more than the good run's. Counting up from 1 until a run succeeds
+shows how many allocations a run makes; there must be some.
+
+    out_of_memory_test.py --exe windigest.exe --dll msvcrt.dll --prefix WINEPREFIX
+"""
+import argparse
+import os
+import shutil
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+import wine_env  # noqa: E402
+
+OUT_OF_MEMORY = b"Out of memory\r\n"
+ARGS = ["abc.txt", "out.txt", "#3"]
+INPUTS = {"ABC.TXT": b"abc", "KEEP.TXT": b"kept"}
+MOST_CALLS = 200  # far more than a run makes: a run that keeps failing is a fault
+
+
+def folder_of(directory):
+    found = {}
+    for name in sorted(os.listdir(directory)):
+        if name.lower() not in ("windigest.exe", "msvcrt.dll"):
+            with open(os.path.join(directory, name), "rb") as f:
+                found[name.upper()] = f.read()
+    return found
+
+
+def run(args, failing_call, work):
+    directory = tempfile.mkdtemp(dir=work)
+    shutil.copyfile(args.exe, os.path.join(directory, "windigest.exe"))
+    shutil.copyfile(args.dll, os.path.join(directory, "msvcrt.dll"))
+    for name, data in INPUTS.items():
+        with open(os.path.join(directory, name), "wb") as f:
+            f.write(data)
+    env = wine_env.environment(args.prefix)
+    env["WINEDLLOVERRIDES"] += ";msvcrt=n"
+    env["TEST_MSVCRT_FAIL_MALLOC"] = str(failing_call)
+    result = wine_env.subprocess.run(["wine", os.path.join(directory, "windigest.exe")] + ARGS, cwd=directory,
+                                     env=env, stdin=wine_env.subprocess.DEVNULL, stdout=wine_env.subprocess.PIPE,
+                                     stderr=wine_env.subprocess.PIPE, timeout=60)
+    return result.returncode, result.stdout, result.stderr, folder_of(directory)
+
+
+def problems_of(failed, good):
+    code, stdout, stderr, folder = failed
+    _, good_stdout, _, good_folder = good
+    problems = []
+    if code != 1:
+        problems.append("return code %d" % code)
+    if stderr != OUT_OF_MEMORY:
+        problems.append("standard error %r" % stderr)
+    if not good_stdout.startswith(stdout):
+        problems.append("standard output is not the start of the good run's: %r" % stdout)
+    for name, data in folder.items():
+        if name in INPUTS and data != INPUTS[name]:
+            problems.append("%s changed" % name)
+        elif name not in INPUTS and (name not in good_folder or not good_folder[name].startswith(data)):
+            problems.append("left %s: %r" % (name, data))
+    for name in INPUTS:
+        if name not in folder:
+            problems.append("%s is gone" % name)
+    return problems
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--exe", required=True)
+    parser.add_argument("--dll", required=True)
+    parser.add_argument("--prefix", required=True)
+    args = parser.parse_args()
+    args.exe, args.dll = os.path.abspath(args.exe), os.path.abspath(args.dll)
+    with tempfile.TemporaryDirectory(prefix="oom-") as work:
+        good = run(args, 0, work)
+        if good[0] != 0 or good[2] != b"" or "OUT.TXT" not in good[3]:
+            print("FAIL the run without a failing allocation: return code %d, standard error %r, files %s"
+                  % (good[0], good[2], sorted(good[3])))
+            return 1
+        failed = 0
+        for call in range(1, MOST_CALLS + 1):
+            outcome = run(args, call, work)
+            if outcome[0] == 0 and outcome[2] == b"":
+                break
+            problems = problems_of(outcome, good)
+            print("%s allocation %d refused (%d lines printed before)"
+                  % ("FAIL" if problems else "ok  ", call, outcome[1].count(b"\r\n")))
+            for problem in problems:
+                print("    " + problem)
+            failed += bool(problems)
+        else:
+            print("FAIL the run still failed with allocation %d refused" % MOST_CALLS)
+            return 1
+    if call == 1:
+        print("FAIL no allocation was refused: the test msvcrt.dll did not fail any")
+        return 1
+    print("%d of %d refused allocations handled wrongly" % (failed, call - 1) if failed
+          else "all %d allocations of a run, each refused in turn, end with \"Out of memory\"" % (call - 1))
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
