@@ -6,7 +6,7 @@ and saves its result, failed in turn. Each such run must end with exactly
 "Out of memory" CR LF on standard error and return code 1, print on standard
 output no more than the start of what the good run prints (the saving line
 may stop short), and leave the folder as it was but for a result file that
-holds no more than the good run's. Counting up from 1 until a run succeeds
+is whole (the result text is built before the file is made). Counting up from 1 until a run succeeds
 shows how many allocations a run makes; there must be some.
 
     out_of_memory_test.py --exe windigest.exe --dll msvcrt.dll --prefix WINEPREFIX
@@ -65,7 +65,7 @@ def problems_of(failed, good):
     for name, data in folder.items():
         if name in INPUTS and data != INPUTS[name]:
             problems.append("%s changed" % name)
-        elif name not in INPUTS and (name not in good_folder or not good_folder[name].startswith(data)):
+        elif name not in INPUTS and good_folder.get(name) != data:
             problems.append("left %s: %r" % (name, data))
     for name in INPUTS:
         if name not in folder:
