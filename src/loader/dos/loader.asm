@@ -767,6 +767,11 @@ load_section:
         mov     es, [data_selector]
         mov     ds, [transfer_selector]
         xor     esi, esi
+        mov     eax, ecx                ; by doublewords, then the last bytes
+        shr     ecx, 2
+        a32 rep movsd
+        mov     ecx, eax
+        and     ecx, 3
         a32 rep movsb
         pop     ds
         push    ds
