@@ -10,7 +10,8 @@ folders it starts in, the paths in the lines it must print - is moved there.
 A row's steps run one after another, its PATH set first. A row that leaves
 a stand-in host resident (FAKEDPMI) ends its boot; a resident HDPMI32 is
 unloaded by the row itself, and the next row's first reading of memory
-shows any host that stayed.
+shows any host that stayed. Each boot ends with a copy of the text screen,
+so that a failed row whose command FreeCOM itself refused says so.
 
     loader_freedos.py --exe dosdigest.exe --helpers DIR [--memory jemmex|himemx|none]
                       [--boots 3] [--only NAME]
