@@ -175,7 +175,7 @@ SCREEN_COLUMNS, SCREEN_ROWS = 80, 25
 
 
 def screen_dump_run(name=b"SCREEN.BIN"):
-    """The run that copies the text screen to C:\name (SCREEN.COM at C:\)."""
+    """The run that copies the text screen to C:\\name (SCREEN.COM at C:\\)."""
     return Run([b"DUMP", name], program=b"C:\\SCREEN.COM")
 
 
