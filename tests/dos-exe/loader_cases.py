@@ -306,6 +306,10 @@ ROWS = [
     # host's name it looks for, the stack it takes memory for.
     Row("small-transfer-buffer", files({PROGRAM: with_settings(transfer=1024), "HDPMI32.EXE": host}),
         with_memory(Step(PROGRAM + " ABC.TXT", RUN))),
+    # Pieces of 1,023 bytes: the loader's copy of each ends with 3 single bytes
+    # (the sections themselves are whole doublewords).
+    Row("transfer-buffer-of-odd-size", files({PROGRAM: with_settings(transfer=1023), "HDPMI32.EXE": host}),
+        [Step(TOP + " ABC.TXT", RUN)]),
     Row("other-host-name", files({PROGRAM: with_settings(host_name="DPMIHOST.EXE"), "HDPMI32.EXE": standin,
                                   "H1\\DPMIHOST.EXE": host}),
         [Step(PROGRAM + " ABC.TXT", RUN)], path="C:\\H1"),
