@@ -12,6 +12,7 @@ command tail, names that are not 8.3, characters the shell takes for itself)
 are listed as skipped, with the reason.
 """
 import argparse
+import difflib
 import os
 import re
 import shutil
@@ -35,8 +36,9 @@ def dos_argument(argument):
     return b'""' if argument == b"" else argument
 
 
-def why_not_dos(case):
-    """None when the row can run on DOS, else the reason it cannot."""
+def why_not_dos(case, longest_tail=126):
+    """None when the row can run on DOS, else the reason it cannot; a shell
+    may pass less of a command tail than DOS holds."""
     if "long-command-line" in case.tags:
         return "needs a command line longer than the DOS command tail"
     if "windows-names" in case.tags:
@@ -45,12 +47,54 @@ def why_not_dos(case):
         if not all(SHORT_NAME.match(part.encode()) for part in name.split("/")):
             return "file name %s is not 8.3" % name
     tail = b" " + b" ".join(dos_argument(a) for a in case.args)
-    if len(tail) > 126:
-        return "command tail of %d bytes" % len(tail)
+    if len(tail) > longest_tail:
+        return "command tail of %d bytes, longer than %d" % (len(tail), longest_tail)
     for argument in case.args:
         if set(argument) & SHELL_BYTES or any(b < 32 for b in argument):
             return "argument %r holds bytes that the DOS shell takes for itself" % argument
     return None
+
+
+def dos_rows(only, longest_tail=126):
+    """The table's rows that DOS can express (only those named in only, if
+    any); each other one is listed as skipped with its reason."""
+    rows = []
+    for case in cases.CASES:
+        if only and case.name not in only:
+            continue
+        reason = why_not_dos(case, longest_tail)
+        if reason:
+            print("skip %s: %s" % (case.name, reason))
+        else:
+            rows.append(case)
+    return rows
+
+
+def native_or_none(native):
+    """The native dosdigest's absolute path ("" for none given), or None when
+    the given file is not there (said in a FAIL line)."""
+    if not native:
+        print("note: no native dosdigest given; comparing with the table alone")
+        return ""
+    if not os.path.isfile(native):
+        print("FAIL native dosdigest %s does not exist" % native)
+        return None
+    return os.path.abspath(native)
+
+
+def output_problems(case, printed, native_printed):
+    """What is wrong with a row's standard output (None: no output file), by
+    the table and, when given, by the native dosdigest's output."""
+    if printed is None:
+        return ["no output file: the row did not run"]
+    problems = []
+    want = case.stdout("dos")
+    if printed != want:
+        problems.append("standard output differs from the table:\n  " + "\n  ".join(
+            difflib.unified_diff(show(want), show(printed), "table", "dosdigest.exe", lineterm="")))
+    if native_printed is not None and printed != native_printed:
+        problems.append("standard output differs from the native dosdigest's")
+    return problems
 
 
 def native_output(native, case):
@@ -71,22 +115,10 @@ def main():
     parser.add_argument("--only", action="append", default=[])
     args = parser.parse_args()
     host = box.host_or_skip("end-to-end table in DOSBox")
-    args.native = os.path.abspath(args.native) if args.native else ""
-    if args.native and not os.path.isfile(args.native):
-        print("FAIL native dosdigest %s does not exist" % args.native)
+    native = native_or_none(args.native)
+    if native is None:
         return 1
-    if not args.native:
-        print("note: no native dosdigest given; comparing with the table alone")
-
-    rows = []
-    for case in cases.CASES:
-        if args.only and case.name not in args.only:
-            continue
-        reason = why_not_dos(case)
-        if reason:
-            print("skip %s: %s" % (case.name, reason))
-        else:
-            rows.append(case)
+    rows = dos_rows(args.only)
 
     with tempfile.TemporaryDirectory(prefix="dos-e2e-") as work:
         drive = os.path.join(work, "c")
@@ -116,21 +148,9 @@ def main():
 
         failed = 0
         for index, case in enumerate(rows):
-            problems = []
             out_path = os.path.join(drive, "O", "C%03d.OUT" % index)
             printed = box.read(out_path) if os.path.exists(out_path) else None
-            if printed is None:
-                problems.append("no output file: the row did not run")
-            else:
-                want = case.stdout("dos")
-                if printed != want:
-                    problems.append("standard output differs from the table:\n  " + "\n  ".join(
-                        __import__("difflib").unified_diff(show(want), show(printed), "table", "dosdigest.exe",
-                                                           lineterm="")))
-                if args.native:
-                    native = native_output(args.native, case)
-                    if printed != native:
-                        problems.append("standard output differs from the native dosdigest's")
+            problems = output_problems(case, printed, native_output(native, case) if native else None)
             if os.path.exists(os.path.join(drive, "O", "C%03d.RC" % index)):
                 problems.append("return code not 0")
             directory = os.path.join(drive, "T", "C%03d" % index)

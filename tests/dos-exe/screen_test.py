@@ -49,6 +49,36 @@ def expected_screen(output, start_row):
     return screen, (column, row)
 
 
+# The state in front of a dump's cells, as our probes write it: video mode,
+# columns, last row, cursor column and row (the HX probe has its own order).
+DUMP_STATE = ("mode", "columns", "last_row", "column", "row")
+
+
+def dump_problems(dump, want, cursor, state=DUMP_STATE):
+    """What a dump of the text screen (5 bytes of state in the order of state,
+    then 80 x 25 cells of character and attribute) shows other than the
+    wanted cells, row by row, and the wanted cursor (column, row)."""
+    if len(dump) != 5 + COLUMNS * ROWS * 2:
+        return ["no screen dump (%d bytes)" % len(dump)]
+    got = dict(zip(state, dump[:5]))
+    problems = []
+    if (got["mode"], got["columns"], got["last_row"]) != (3, COLUMNS, ROWS - 1):
+        problems.append("video mode %d, %d columns, %d rows" % (got["mode"], got["columns"], got["last_row"] + 1))
+    cells = dump[5:]
+    for r in range(ROWS):
+        got_row = [(cells[2 * (r * COLUMNS + c)], cells[2 * (r * COLUMNS + c) + 1]) for c in range(COLUMNS)]
+        if got_row != want[r]:
+            text = bytes(ch for ch, _ in got_row).decode("latin-1")
+            colours = sorted({"%02X" % a for _, a in got_row})
+            wanted = bytes(ch for ch, _ in want[r]).decode("latin-1")
+            problems.append("row %d: %r in attributes %s\n      expected %r"
+                            % (r, text.rstrip(), colours, wanted.rstrip()))
+    if (got["column"], got["row"]) != cursor:
+        problems.append("cursor at column %d, row %d; expected %d, %d"
+                        % (got["column"], got["row"], cursor[0], cursor[1]))
+    return problems
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--exe", required=True)
@@ -72,27 +102,9 @@ def main():
 
         failed = 0
         for index, (name, row) in enumerate(STARTS):
-            problems = []
             path = os.path.join(drive, "SCREEN%d.BIN" % index)
             dump = box.read(path) if os.path.exists(path) else b""
-            if len(dump) != 5 + COLUMNS * ROWS * 2:
-                problems.append("no screen dump (%d bytes)" % len(dump))
-            else:
-                mode, columns, last_row, cursor_column, cursor_row = dump[:5]
-                if (mode, columns, last_row) != (3, COLUMNS, ROWS - 1):
-                    problems.append("video mode %d, %d columns, %d rows" % (mode, columns, last_row + 1))
-                cells = dump[5:]
-                want, cursor = expected_screen(output, row)
-                for r in range(ROWS):
-                    got_row = [(cells[2 * (r * COLUMNS + c)], cells[2 * (r * COLUMNS + c) + 1])
-                               for c in range(COLUMNS)]
-                    if got_row != want[r]:
-                        text = bytes(ch for ch, _ in got_row).decode("latin-1")
-                        colours = sorted({"%02X" % a for _, a in got_row})
-                        problems.append("row %d: %r in attributes %s" % (r, text.rstrip(), colours))
-                if (cursor_column, cursor_row) != cursor:
-                    problems.append("cursor at column %d, row %d; expected %d, %d"
-                                    % (cursor_column, cursor_row, cursor[0], cursor[1]))
+            problems = dump_problems(dump, *expected_screen(output, row))
             print("%s %s" % ("FAIL" if problems else "ok  ", name))
             for problem in problems:
                 print("    " + problem)

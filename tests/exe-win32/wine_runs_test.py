@@ -21,6 +21,7 @@ sys.path.insert(0, HERE)
 import cases  # noqa: E402
 import expected as e  # noqa: E402
 import wine_env  # noqa: E402
+from folder_files import files_of  # noqa: E402
 
 ABC = b"abc"
 
@@ -82,30 +83,18 @@ def lay_out(directory, files):
                 f.write(data)
 
 
-def files_of(directory):
-    found = {}
-    for root, dirs, names in os.walk(directory):
-        for name in dirs:
-            found[os.path.relpath(os.path.join(root, name), directory) + "/"] = None
-        for name in names:
-            path = os.path.join(root, name)
-            with open(path, "rb") as f:
-                found[os.path.relpath(path, directory)] = f.read()
-    return found
-
-
 def problems_of(row, exe, prefix):
     name, files, args, want, after = row
     with tempfile.TemporaryDirectory(prefix="wine-runs-") as directory:
         lay_out(directory, files)
-        before = files_of(directory)
+        before = files_of(directory, directories=True)
         run = wine_env.run(prefix, exe, args, directory)
         problems = []
         if run.stdout != want:
             problems.append("printed\n      %r\n    expected\n      %r" % (run.stdout, want))
         if run.returncode != 0:
             problems.append("exit status %d" % run.returncode)
-        now = files_of(directory)
+        now = files_of(directory, directories=True)
         for path, data in before.items():
             if now.get(path, b"gone") != data:
                 problems.append("%s was changed or removed" % path)

@@ -16,7 +16,6 @@ same rule as in DOSBox (tests/dos-exe/e2e_dosbox.py).
 """
 import argparse
 import concurrent.futures
-import difflib
 import os
 import sys
 
@@ -24,25 +23,15 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "dos-exe"))
 sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
-import cases  # noqa: E402
 import freedos_session as fd  # noqa: E402
-from e2e_dosbox import dos_argument, native_output, why_not_dos  # noqa: E402
-from run_cases import file_problems, show  # noqa: E402
+from e2e_dosbox import dos_rows, native_or_none, native_output, output_problems  # noqa: E402
+from run_cases import file_problems  # noqa: E402
 
 NAME = "DOSDIGST.EXE"
 
 
 def problems_of(case, result, native):
-    problems = []
-    if result.output is None:
-        problems.append("no output file: the row did not run")
-    else:
-        want = case.stdout("dos")
-        if result.output != want:
-            problems.append("standard output differs from the table:\n  " + "\n  ".join(
-                difflib.unified_diff(show(want), show(result.output), "table", "dosdigest.exe", lineterm="")))
-        if native is not None and result.output != native:
-            problems.append("standard output differs from the native dosdigest's")
+    problems = output_problems(case, result.output, native)
     if result.errorlevel != 0:
         problems.append("errorlevel %s, expected 0" % result.errorlevel)
     return problems + file_problems(case, result.before, result.after)
@@ -57,24 +46,10 @@ def main():
     parser.add_argument("--only", action="append", default=[])
     args = parser.parse_args()
     fd.files_or_skip("end-to-end table on FreeDOS", args.memory, [fd.HOST])
-    if args.native and not os.path.isfile(args.native):
-        print("FAIL native dosdigest %s does not exist" % args.native)
+    native = native_or_none(args.native)
+    if native is None:
         return 1
-    if not args.native:
-        print("note: no native dosdigest given; comparing with the table alone")
-
-    rows = []
-    for case in cases.CASES:
-        if args.only and case.name not in args.only:
-            continue
-        reason = why_not_dos(case)
-        tail = len(b" " + b" ".join(dos_argument(a) for a in case.args))
-        if not reason and tail > fd.MAX_TAIL:
-            reason = "command tail of %d bytes, longer than FreeCOM passes" % tail
-        if reason:
-            print("skip %s: %s" % (case.name, reason))
-        else:
-            rows.append(case)
+    rows = dos_rows(args.only, fd.MAX_TAIL)
 
     def boot(share):
         session = fd.Session(args.exe, NAME, args.memory, beside={"HDPMI32.EXE": fd.shared(fd.HOST)})
@@ -88,16 +63,12 @@ def main():
     failed = 0
     for share, outcome in zip(shares, outcomes):
         for case, result in zip(share, outcome.results):
-            native = native_output(os.path.abspath(args.native), case) if args.native else None
-            problems = problems_of(case, result, native)
+            problems = problems_of(case, result, native_output(native, case) if native else None)
             print("%s %s" % ("FAIL" if problems else "ok  ", case.name))
             for problem in problems:
                 print("    " + problem)
             failed += bool(problems)
-        print("     (a boot of %d rows: %s)" % (len(share), outcome.boots))
-        if outcome.problem:
-            failed += 1
-            print("FAIL boot of %d rows: %s\nQEMU said: %s" % (len(share), outcome.problem, outcome.console))
+        failed += fd.report_boot(len(share), outcome)
     print("%d of the rows failed" % failed if failed else "every row that DOS can express passed")
     return 1 if failed else 0
 

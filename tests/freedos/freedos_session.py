@@ -38,6 +38,9 @@ from typing import Dict, List, Optional
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
+sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
+from folder_files import files_of  # noqa: E402
+
 SKIPPED = 77
 
 # The third-party DOS files: never in the repository, taken from beside it.
@@ -121,16 +124,6 @@ class Outcome:
     drive: str  # the files of C: afterwards, on this machine
     seconds: float  # the last boot's time, from QEMU's start to its end
     boots: str  # each boot's time and the BIOS's IDE stalls in it
-
-
-def files_of(directory):
-    found = {}
-    for root, _, names in os.walk(directory):
-        for name in names:
-            path = os.path.join(root, name)
-            with open(path, "rb") as f:
-                found[os.path.relpath(path, directory).replace(os.sep, "/")] = f.read()
-    return found
 
 
 def dos_name(name):
@@ -402,6 +395,16 @@ class Session:
         if problem is None and status != DONE_STATUS:
             problem = "the batch did not get to its end: QEMU ended with %s" % status
         return Outcome(started, results, status, problem, console, back, seconds, "; ".join(tries))
+
+
+def report_boot(rows, outcome):
+    """Prints a line on a boot that ran rows rows (its time and IDE stalls)
+    and, when its batch did not get to the end, a FAIL line; 1 then, else 0."""
+    print("     (a boot of %d rows: %s)" % (rows, outcome.boots))
+    if outcome.problem:
+        print("FAIL boot of %d rows: %s\nQEMU said: %s" % (rows, outcome.problem, outcome.console))
+        return 1
+    return 0
 
 
 def upper_case(directory):

@@ -150,10 +150,7 @@ def main():
             for problem in problems:
                 print("    " + problem)
             failed += bool(problems)
-        print("     (a boot of %d rows: %s)" % (len(share), outcome.boots))
-        if outcome.problem:
-            failed += 1
-            print("FAIL boot of %d rows: %s\nQEMU said: %s" % (len(share), outcome.problem, outcome.console))
+        failed += fd.report_boot(len(share), outcome)
     print("%d of %d rows failed (%s)" % (failed, len(rows), args.memory) if failed
           else "all %d rows passed (%s)" % (len(rows), args.memory))
     return 1 if failed else 0

@@ -20,31 +20,10 @@ sys.path.insert(0, os.path.join(HERE, "..", "dos-exe"))
 sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
 import expected as e  # noqa: E402
 import freedos_session as fd  # noqa: E402
-from screen_test import ABC, COLUMNS, ROWS, STARTS, expected_screen  # noqa: E402
+from screen_test import ABC, STARTS, dump_problems, expected_screen  # noqa: E402
 
 NAME = "DOSDIGST.EXE"
 SCREEN = b"C:\\SCREEN.COM"
-
-
-def screen_problems(dump, output, start_row):
-    if len(dump) != 5 + COLUMNS * ROWS * 2:
-        return ["no screen dump (%d bytes)" % len(dump)]
-    problems = []
-    mode, columns, last_row, cursor_column, cursor_row = dump[:5]
-    if (mode, columns, last_row) != (3, COLUMNS, ROWS - 1):
-        problems.append("video mode %d, %d columns, %d rows" % (mode, columns, last_row + 1))
-    cells = dump[5:]
-    want, cursor = expected_screen(output, start_row)
-    for r in range(ROWS):
-        got_row = [(cells[2 * (r * COLUMNS + c)], cells[2 * (r * COLUMNS + c) + 1]) for c in range(COLUMNS)]
-        if got_row != want[r]:
-            text = bytes(ch for ch, _ in got_row).decode("latin-1")
-            colours = sorted({"%02X" % a for _, a in got_row})
-            problems.append("row %d: %r in attributes %s" % (r, text.rstrip(), colours))
-    if (cursor_column, cursor_row) != cursor:
-        problems.append("cursor at column %d, row %d; expected %d, %d"
-                        % (cursor_column, cursor_row, cursor[0], cursor[1]))
-    return problems
 
 
 def main():
@@ -74,7 +53,7 @@ def main():
                 problems.append("%s: errorlevel %s" % (what, result.errorlevel))
             if result.output not in (b"", None):
                 problems.append("%s printed %r to its file" % (what, result.output))
-        problems += screen_problems(dump.after.get("SCREEN.BIN", b""), output, row)
+        problems += dump_problems(dump.after.get("SCREEN.BIN", b""), *expected_screen(output, row))
         print("%s %s" % ("FAIL" if problems else "ok  ", name))
         for problem in problems:
             print("    " + problem)

@@ -21,6 +21,7 @@ sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "..", "e2e"))
 import hx_session as hx  # noqa: E402
 import expected as e  # noqa: E402
+from screen_test import dump_problems  # noqa: E402
 
 COLUMNS, ROWS = 80, 25
 PAINT_ATTRIBUTE = 0x1E
@@ -88,26 +89,8 @@ def expected_screen(output, start_row):
     return state["screen"], (state["column"], state["row"])
 
 
-def cell_problems(dump, output, start_row):
-    if len(dump) != 5 + COLUMNS * ROWS * 2:
-        return ["no screen dump (%d bytes)" % len(dump)]
-    problems = []
-    cursor_column, cursor_row, columns, last_row, mode = dump[:5]
-    if (mode, columns, last_row) != (3, COLUMNS, ROWS - 1):
-        problems.append("video mode %d, %d columns, %d rows" % (mode, columns, last_row + 1))
-    cells = dump[5:]
-    want, cursor = expected_screen(output, start_row)
-    for r in range(ROWS):
-        got_row = [(cells[2 * (r * COLUMNS + c)], cells[2 * (r * COLUMNS + c) + 1]) for c in range(COLUMNS)]
-        if got_row != want[r]:
-            text = bytes(ch for ch, _ in got_row).decode("latin-1")
-            colours = sorted({"%02X" % a for _, a in got_row})
-            wanted = bytes(ch for ch, _ in want[r]).decode("latin-1")
-            problems.append("row %d: %r in attributes %s\n      expected %r" % (r, text, colours, wanted))
-    if (cursor_column, cursor_row) != cursor:
-        problems.append("cursor at column %d, row %d; expected %d, %d"
-                        % (cursor_column, cursor_row, cursor[0], cursor[1]))
-    return problems
+# The probe writes the cursor first, then the screen's size and mode.
+PROBE_STATE = ("column", "row", "columns", "last_row", "mode")
 
 
 def main():
@@ -135,7 +118,7 @@ def main():
             if done.errorlevel != level:
                 problems.append("%s: errorlevel %s" % (what, done.errorlevel))
         screen = {n.upper(): d for n, d in dump.after.items()}.get("SCREEN.BIN") or b""
-        problems += cell_problems(screen, output, row)
+        problems += dump_problems(screen, *expected_screen(output, row), state=PROBE_STATE)
         failed += hx.report(name, problems)
     failed = hx.with_session(platform, failed, problem, said)
     return 1 if failed else 0

@@ -28,8 +28,10 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.abspath(os.path.join(HERE, "..", "..", ".."))
 sys.path.insert(0, os.path.join(ROOT, "tests", "dos-exe"))
 sys.path.insert(0, os.path.join(ROOT, "tests", "freedos"))
+sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
 import dosbox_session as box  # noqa: E402
 import freedos_session as fd  # noqa: E402
+from folder_files import files_of  # noqa: E402
 
 SKIPPED = box.SKIPPED
 HX_FILES = ["HDPMI32.EXE", "DPMILD32.EXE", "DKRNL32.DLL", "HXLDR32.EXE"]
@@ -55,7 +57,7 @@ class Step:
 class Done:
     output: Optional[bytes]  # None: no output file (the step did not run, or screen)
     errorlevel: Optional[int]
-    before: Dict[str, Optional[bytes]]  # its directory, as tests/exe-win32/wine_runs_test.files_of
+    before: Dict[str, Optional[bytes]]  # its directory, as tests/e2e/folder_files.files_of(directories=True)
     after: Dict[str, Optional[bytes]]
 
 
@@ -75,19 +77,6 @@ def hx_or_skip(what, runner="dosbox"):
     if runner == "freedos":
         fd.files_or_skip(what, FREEDOS_MEMORY)
     return folder
-
-
-def files_of(directory):
-    """Files and directories ("SUB/": None) under directory, by relative name."""
-    found = {}
-    for root, dirs, names in os.walk(directory):
-        for name in dirs:
-            found[os.path.relpath(os.path.join(root, name), directory).replace(os.sep, "/") + "/"] = None
-        for name in names:
-            path = os.path.join(root, name)
-            with open(path, "rb") as f:
-                found[os.path.relpath(path, directory).replace(os.sep, "/")] = f.read()
-    return found
 
 
 def _argument(a):
@@ -144,7 +133,7 @@ class Platform:
                         os.makedirs(path, exist_ok=True)
                     else:
                         _put(path, data)
-                befores.append(files_of(directory))
+                befores.append(files_of(directory, directories=True))
                 line = b" ".join([step.program] + [_argument(a) for a in step.args])
                 if not step.screen:
                     line += b" > \\O\\C%03d.OUT" % index
@@ -162,7 +151,7 @@ class Platform:
                 level = box.read(rc).strip() if os.path.exists(rc) else b""
                 dones.append(Done(box.read(out) if os.path.exists(out) else None,
                                   int(level) if level.isdigit() else None, befores[index],
-                                  files_of(os.path.join(drive, "T", "C%03d" % index))))
+                                  files_of(os.path.join(drive, "T", "C%03d" % index), directories=True)))
             return dones, problem, said
 
     def _freedos(self, steps, start):
@@ -179,7 +168,7 @@ class Platform:
             for index, (step, result) in enumerate(zip(steps, outcome.results)):
                 before = {fd.dos_name(n.rstrip("/")) + ("/" if n.endswith("/") else ""): d
                           for n, d in step.files.items()}
-                after = files_of(os.path.join(outcome.drive, "T", "R%03d" % index))
+                after = files_of(os.path.join(outcome.drive, "T", "R%03d" % index), directories=True)
                 dones.append(Done(result.output, result.errorlevel, before, after))
             started = "; ".join("%s: errorlevel %s, %r" % (c.decode(), s.errorlevel, s.output)
                                 for c, s in zip(session.start, outcome.started))
