@@ -19,7 +19,9 @@ import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
+sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
 import wine_env  # noqa: E402
+from folder_files import files_of  # noqa: E402
 
 OUT_OF_MEMORY = b"Out of memory\r\n"
 ARGS = ["abc.txt", "out.txt", "#3"]
@@ -28,12 +30,9 @@ MOST_CALLS = 200  # far more than a run makes: a run that keeps failing is a fau
 
 
 def folder_of(directory):
-    found = {}
-    for name in sorted(os.listdir(directory)):
-        if name.lower() not in ("windigest.exe", "msvcrt.dll"):
-            with open(os.path.join(directory, name), "rb") as f:
-                found[name.upper()] = f.read()
-    return found
+    """The run's folder, DOS-like upper-case names, without the program and its DLL."""
+    return {name.upper(): data for name, data in files_of(directory).items()
+            if name.lower() not in ("windigest.exe", "msvcrt.dll")}
 
 
 def run(args, failing_call, work):
@@ -43,12 +42,8 @@ def run(args, failing_call, work):
     for name, data in INPUTS.items():
         with open(os.path.join(directory, name), "wb") as f:
             f.write(data)
-    env = wine_env.environment(args.prefix)
-    env["WINEDLLOVERRIDES"] += ";msvcrt=n"
-    env["TEST_MSVCRT_FAIL_MALLOC"] = str(failing_call)
-    result = wine_env.subprocess.run(["wine", os.path.join(directory, "windigest.exe")] + ARGS, cwd=directory,
-                                     env=env, stdin=wine_env.subprocess.DEVNULL, stdout=wine_env.subprocess.PIPE,
-                                     stderr=wine_env.subprocess.PIPE, timeout=60)
+    result = wine_env.run(args.prefix, os.path.join(directory, "windigest.exe"), ARGS, directory, own_msvcrt=True,
+                          more_env={"TEST_MSVCRT_FAIL_MALLOC": str(failing_call)})
     return result.returncode, result.stdout, result.stderr, folder_of(directory)
 
 

@@ -18,7 +18,13 @@ def environment(prefix):
     return env
 
 
-def run(prefix, program, args, cwd, timeout=60, stdin=subprocess.DEVNULL):
-    """Runs program under Wine with standard output and error captured."""
-    return subprocess.run(["wine", program] + list(args), cwd=cwd, env=environment(prefix),
+def run(prefix, program, args, cwd, timeout=60, stdin=subprocess.DEVNULL, own_msvcrt=False, more_env=None):
+    """Runs program under Wine with standard output and error captured; with
+    own_msvcrt, the msvcrt.dll beside the program is loaded instead of Wine's;
+    more_env: variables to add."""
+    env = environment(prefix)
+    if own_msvcrt:
+        env["WINEDLLOVERRIDES"] += ";msvcrt=n"
+    env.update(more_env or {})
+    return subprocess.run(["wine", program] + list(args), cwd=cwd, env=env,
                           stdin=stdin, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=timeout)

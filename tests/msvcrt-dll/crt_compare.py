@@ -13,7 +13,6 @@ import argparse
 import difflib
 import os
 import shutil
-import subprocess
 import sys
 import tempfile
 
@@ -49,12 +48,9 @@ def run(calls, prefix, directory, dll):
     lay_out(directory)
     program = os.path.join(directory, "crt_calls.exe")
     shutil.copyfile(calls, program)
-    env = wine_env.environment(prefix)
     if dll:
         shutil.copyfile(dll, os.path.join(directory, "msvcrt.dll"))
-        env["WINEDLLOVERRIDES"] += ";msvcrt=n"
-    result = subprocess.run(["wine", program, "table"], cwd=directory, env=env, stdin=subprocess.DEVNULL,
-                            stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=120)
+    result = wine_env.run(prefix, program, ["table"], directory, timeout=120, own_msvcrt=bool(dll))
     return result.returncode, result.stdout.decode("latin-1").splitlines()
 
 
