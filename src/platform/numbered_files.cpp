@@ -1,6 +1,8 @@
 // The numbered-file table: file numbers 1 to 255 over the side's stream
 // functions, with one error register read right after each operation.
-// Shared by both sides; the driver uses it for the result file only.
+// Shared by both sides; the driver uses it for the result file only. A file it
+// made itself and could not write whole is deleted at its close, so a failed
+// save leaves no empty or partial file and its name stays free.
 #include "platform/numbered_files.h"
 
 #include "platform/services.h"
@@ -12,7 +14,14 @@ constexpr unsigned last_file_number = 255;
 // Fully buffered, so a result text reaches the disk in one write at close.
 constexpr std::uint32_t file_buffer_size = 8192;
 
-Stream* file_table[last_file_number + 1];  // slot 0 is never used
+struct FileSlot {
+    Stream* stream = nullptr;
+    bool made_here = false;     // by open_file_for_writing: the file is ours to delete
+    bool write_failed = false;  // a put_text fell short
+    Text name;                  // kept for the delete, for files made here only
+};
+
+FileSlot file_table[last_file_number + 1];  // slot 0 is never used
 unsigned error_register = file_ok;
 
 bool is_valid_number(unsigned file_number)
@@ -22,13 +31,13 @@ bool is_valid_number(unsigned file_number)
 
 bool is_open(unsigned file_number)
 {
-    return is_valid_number(file_number) && file_table[file_number] != nullptr;
+    return is_valid_number(file_number) && file_table[file_number].stream != nullptr;
 }
 
-void take_slot(unsigned file_number, Stream* stream)
+void take_slot(unsigned file_number, Stream* stream, bool made_here, Text&& name)
 {
     setvbuf(stream, nullptr, full_buffering, file_buffer_size);
-    file_table[file_number] = stream;
+    file_table[file_number] = FileSlot{stream, made_here, false, static_cast<Text&&>(name)};
     error_register = file_ok;
 }
 
@@ -37,7 +46,7 @@ void take_slot(unsigned file_number, Stream* stream)
 unsigned free_file_number()
 {
     for (unsigned number = 1; number <= last_file_number; ++number) {
-        if (file_table[number] == nullptr) return number;
+        if (file_table[number].stream == nullptr) return number;
     }
     return 0;
 }
@@ -53,7 +62,7 @@ void open_file_for_reading(const Text& name, unsigned file_number)
         error_register = file_cannot_open;
         return;
     }
-    take_slot(file_number, stream);
+    take_slot(file_number, stream, false, Text());
 }
 
 void open_file_for_writing(const Text& name, unsigned file_number)
@@ -62,6 +71,9 @@ void open_file_for_writing(const Text& name, unsigned file_number)
         error_register = file_invalid_call;
         return;
     }
+    // The name is copied before the file exists: running out of memory then
+    // leaves nothing behind.
+    Text kept_name = name;
     // Never "wb": a file that exists, readable or not, must not be emptied.
     bool name_taken = false;
     Stream* stream = create_new_file(name, name_taken);
@@ -69,7 +81,7 @@ void open_file_for_writing(const Text& name, unsigned file_number)
         error_register = name_taken ? file_name_taken : file_cannot_open;
         return;
     }
-    take_slot(file_number, stream);
+    take_slot(file_number, stream, true, static_cast<Text&&>(kept_name));
 }
 
 void put_text(unsigned file_number, const Text& text)
@@ -83,7 +95,9 @@ void put_text(unsigned file_number, const Text& text)
         return;
     }
     auto length = static_cast<std::uint32_t>(text.length());
-    std::uint32_t written = fwrite(text.data(), 1, length, file_table[file_number]);
+    FileSlot& slot = file_table[file_number];
+    std::uint32_t written = fwrite(text.data(), 1, length, slot.stream);
+    if (written < length) slot.write_failed = true;
     error_register = written < length ? file_write_failed : file_ok;
 }
 
@@ -93,9 +107,11 @@ void close_file(unsigned file_number)
         error_register = file_invalid_call;
         return;
     }
-    int result = fclose(file_table[file_number]);
-    file_table[file_number] = nullptr;  // free whatever the close reported
-    error_register = result != 0 ? file_write_failed : file_ok;
+    FileSlot& slot = file_table[file_number];
+    bool closed = fclose(slot.stream) == 0;
+    if (slot.made_here && (!closed || slot.write_failed)) remove_file(slot.name);
+    slot = FileSlot{};  // free whatever the close reported
+    error_register = closed ? file_ok : file_write_failed;
 }
 
 unsigned file_error()
@@ -106,7 +122,7 @@ unsigned file_error()
 void close_every_file_number()
 {
     for (unsigned number = 1; number <= last_file_number; ++number) {
-        if (file_table[number] != nullptr) close_file(number);
+        if (file_table[number].stream != nullptr) close_file(number);
     }
 }
 

@@ -57,6 +57,9 @@ int fclose(Stream* stream);  // 0 when the buffered bytes were written and the f
 // result can never overwrite a file. nullptr on failure; name_taken tells
 // whether it failed because a file of that name exists.
 Stream* create_new_file(const Text& name, bool& name_taken);
+// Deletes a file that create_new_file made and the program has closed; false
+// when the system refused.
+bool remove_file(const Text& name);
 
 // ---- Numbered files (one table for both sides: numbered_files.cpp).
 // File numbers are 1 to 255; every operation sets the error register.
@@ -64,7 +67,8 @@ enum FileError : unsigned {
     file_ok = 0,
     file_invalid_call = 1,   // number outside 1..255, open when opening, not open otherwise
     file_cannot_open = 2,
-    file_write_failed = 3,   // short write, or the buffered bytes not written at close
+    file_write_failed = 3,   // short write, or the buffered bytes not written at close;
+                             // a file that open_file_for_writing made is deleted then
     file_name_taken = 4,     // open_file_for_writing met an existing file: nothing written
 };
 unsigned free_file_number();  // lowest free number, 0 when all 255 are open

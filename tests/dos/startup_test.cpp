@@ -103,19 +103,35 @@ TEST_F(StartupTest, TickClockReadsTheBiosCountThroughTheSelector)
     EXPECT_EQ(second, 0x0012ABD0u);
 }
 
-// The count starts again at midnight and the clock reads it as it is: no
-// correction after a reading from before midnight (the driver's difference wraps).
-TEST_F(StartupTest, TickClockAcrossMidnightReadsTheCountAsItIs)
+// The count starts again at 0 when it reaches a day's 0x1800B0 ticks; a
+// reading below the one before adds a day, so the time across midnight is real.
+TEST_F(StartupTest, TickClockAcrossMidnightAddsADay)
 {
+    struct Reading {
+        std::uint32_t bios_count;
+        platform::TickCount ticks;
+    };
+    const Reading readings[] = {
+        {0x180090, 0x180090},             // 32 ticks before midnight
+        {0x1800AF, 0x1800AF},             // the last tick of the day
+        {0x10, 0x1800B0 + 0x10},          // past midnight
+        {0x10, 0x1800B0 + 0x10},          // the same reading is no time
+        {0x17FFFF, 0x1800B0 + 0x17FFFF},  // later the next day
+        {0x3, 2 * 0x1800B0 + 0x3},        // and past the next midnight
+    };
     platform::prepare_tick_clock();
-    standin::freeze_ticks(0x180090);
-    platform::TickCount before = 0;
-    platform::read_ticks(before);
-    standin::freeze_ticks(0x10);
-    platform::TickCount after = 0;
-    platform::read_ticks(after);
-    EXPECT_EQ(before, 0x180090u);
-    EXPECT_EQ(after, 0x10u);
+    for (const Reading& reading : readings) {
+        standin::freeze_ticks(reading.bios_count);
+        platform::TickCount ticks = 0;
+        platform::read_ticks(ticks);
+        EXPECT_EQ(ticks, reading.ticks) << std::hex << reading.bios_count;
+    }
+    // A new run starts its own count: no day carried over from the last one.
+    platform::prepare_tick_clock();
+    standin::freeze_ticks(0x5);
+    platform::TickCount ticks = 0;
+    platform::read_ticks(ticks);
+    EXPECT_EQ(ticks, 0x5u);
 }
 
 TEST_F(PcTest, TextServices)

@@ -415,7 +415,8 @@ TEST_F(ResultFileTest, TooLongAWriteForTheDiskFailsAtOnce)
     EXPECT_EQ(platform::file_error(), platform::file_write_failed);
     platform::close_file(number);
     EXPECT_EQ(platform::file_error(), platform::file_write_failed);
-    EXPECT_EQ(read_file("RESULT.TXT").size(), 100u);
+    // The 100 bytes that fitted are deleted with the file.
+    EXPECT_FALSE(file_exists("RESULT.TXT"));
 }
 
 }  // namespace

@@ -59,21 +59,28 @@ def result_file_cases():
         # Each stream takes 10 bytes; DOS's disk has room for 10.
         Case("result-short-write", [b"abc.txt", b"out.txt"], failure, files={"abc.txt": ABC},
              env={"win": {"WINDIGEST_FAULT_WRITE_LIMIT": "10"}, "dos": {"DOSDIGEST_FAULT_DISK_FREE": "10"}},
-             after={"OUT.TXT": RESULT_ABC[:10]}),
+             after={"OUT.TXT": None}),
         # windigest's close loses the buffered bytes; DOS's writes them, then
-        # reports the close failed: either way the save is not vouched for.
+        # reports the close failed: either way the save is not vouched for,
+        # and the file the program made is deleted.
         Case("result-close-fails", [b"abc.txt", b"out.txt"], failure, files={"abc.txt": ABC},
              env={"win": {"WINDIGEST_FAULT_CLOSE": "1"}, "dos": {"DOSDIGEST_FAULT_CLOSE": "1"}},
-             after=lambda flavour, run: {"OUT.TXT": b"" if flavour == "win" else RESULT_ABC}),
+             after={"OUT.TXT": None}),
         Case("result-disk-full", [b"abc.txt", b"out.txt"], failure, files={"abc.txt": ABC},
              env={"win": {"WINDIGEST_FAULT_DISK_FULL": "1"}, "dos": {"DOSDIGEST_FAULT_DISK_FREE": "0"}},
-             after={"OUT.TXT": b""}),
+             after={"OUT.TXT": None}),
+        # An msvcrt whose fclose hides the failed write of its buffer: the
+        # flush before the close still tells.
+        Case("result-disk-full-close-says-ok", [b"abc.txt", b"out.txt"], failure, files={"abc.txt": ABC},
+             flavours=("win",),
+             env={"win": {"WINDIGEST_FAULT_DISK_FULL": "1", "WINDIGEST_FAULT_CLOSE_HIDES_FAILURE": "1"}},
+             after={"OUT.TXT": None}),
         Case("result-on-full-tmpfs", [b"abc.txt", b"full/out.txt"],
              abc_then(e.writing(b"FULL/OUT.TXT", None, e.FAILURE)),
-             files={"abc.txt": ABC}, setup=full, after={"FULL/OUT.TXT": b""}),
+             files={"abc.txt": ABC}, setup=full, after={"FULL/OUT.TXT": None}),
         Case("result-on-full-tmpfs-name-taken", [b"abc.txt", b"full/filler"],
              abc_then(e.writing(b"FULL/FILLER", b"FULL/FILLES", e.FAILURE)),
-             files={"abc.txt": ABC}, setup=full, after={"FULL/FILLES": b""}),
+             files={"abc.txt": ABC}, setup=full, after={"FULL/FILLES": None}),
         Case("result-missing-directory", [b"abc.txt", b"nodir/out.txt"],
              abc_then(e.writing(b"NODIR/OUT.TXT", None, e.FAILURE)), files={"abc.txt": ABC}),
         Case("result-read-only-directory", [b"abc.txt", b"ro/out.txt"],

@@ -31,6 +31,7 @@ size_t_ __cdecl fwrite(const void* data, size_t_ size, size_t_ count, Stream* st
 int __cdecl fseek(Stream* stream, long offset, int origin);
 long __cdecl ftell(Stream* stream);
 int __cdecl setvbuf(Stream* stream, char* buffer, int mode, size_t_ size);
+int __cdecl fflush(Stream* stream);
 int __cdecl fclose(Stream* stream);
 int __cdecl toupper(int c);
 char* __cdecl _ultoa(unsigned long value, char* text, int radix);
@@ -353,6 +354,12 @@ static void file_rows(void)
         say_number(setvbuf(stream, NULL, io_full, 8192));
         say(" fwrite ");
         say_number(fwrite("ABC.TXT\r\n", 1, 9, stream));
+        say(" fflush ");
+        say_number(fflush(stream));
+        end_line();
+        show_file("fresh.txt");  /* written out before the close */
+        say("  fflush again ");
+        say_number(fflush(stream));
         say(" fclose ");
         say_number(fclose(stream));
     }

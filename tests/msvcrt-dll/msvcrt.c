@@ -730,6 +730,15 @@ long CRT_EXPORT ftell(Stream* stream)
     return (long)(unsigned long)position;
 }
 
+int CRT_EXPORT fflush(Stream* stream)
+{
+    if (stream == NULL) {
+        error_number = crt_einval;
+        return -1;
+    }
+    return settle(stream) && !stream->error ? 0 : -1;
+}
+
 int CRT_EXPORT fclose(Stream* stream)
 {
     if (stream == NULL) {

@@ -461,13 +461,22 @@ TEST_F(ResultFile, FailuresToSave)
     const std::string failure = "Writing result to file: \"OUT.TXT\" ... FAILURE - Result is NOT saved !!!\r\n\r\n";
     bool fake::Platform::*switches[] = {&fake::Platform::fail_create, &fake::Platform::fail_write,
                                         &fake::Platform::fail_close};
-    for (auto flag : switches) {
+    // The file the program made and could not write whole is deleted, so the
+    // name stays free: the next run saves under it, with no oops part.
+    const std::vector<std::string> removed_after[] = {{}, {"OUT.TXT"}, {"OUT.TXT"}};
+    for (std::size_t i = 0; i < std::size(switches); ++i) {
         fake::reset();
         SetUp();
-        platform().*flag = true;
-        EXPECT_EQ(result_line({"abc.txt", "out.txt"}), failure);
+        platform().*switches[i] = true;
+        EXPECT_EQ(result_line({"abc.txt", "out.txt"}), failure) << i;
+        EXPECT_EQ(platform().files.count("OUT.TXT"), 0u) << i;
+        EXPECT_EQ(platform().removed, removed_after[i]) << i;
+        platform().*switches[i] = false;
+        platform().console.clear();
+        EXPECT_EQ(result_line({"abc.txt", "out.txt"}), "Writing result to file: \"OUT.TXT\" ... OK !\r\n\r\n") << i;
+        EXPECT_EQ(file("OUT.TXT"), abc_result) << i;
     }
-    // With an oops part first.
+    // With an oops part first: the file that was there stays, the new one goes.
     fake::reset();
     SetUp();
     platform().files["OUT.TXT"].bytes = "x";
@@ -475,6 +484,17 @@ TEST_F(ResultFile, FailuresToSave)
     EXPECT_EQ(result_line({"abc.txt", "out.txt"}),
               "Writing result to file: \"OUT.TXT\" ... oops, file \"OUU.TXT\" ... FAILURE - Result is NOT saved !!!\r\n\r\n");
     EXPECT_EQ(file("OUT.TXT"), "x");
+    EXPECT_EQ(platform().files.count("OUU.TXT"), 0u);
+    EXPECT_EQ(platform().removed, std::vector<std::string>{"OUU.TXT"});
+}
+
+TEST_F(ResultFile, SavedFileAndProbedNamesAreNeverDeleted)
+{
+    platform().files["OUT.TXT"].bytes = "x";
+    EXPECT_EQ(result_line({"abc.txt", "out.txt"}), "Writing result to file: \"OUT.TXT\" ... oops, file \"OUU.TXT\" ... OK !\r\n\r\n");
+    EXPECT_EQ(file("OUT.TXT"), "x");
+    EXPECT_EQ(file("OUU.TXT"), abc_result);
+    EXPECT_TRUE(platform().removed.empty());
 }
 
 TEST_F(ResultFile, NoFreeFileNumber)

@@ -197,6 +197,12 @@ Stream* create_new_file(const Text& name, bool& name_taken)
     return stream;
 }
 
+bool remove_file(const Text& name)
+{
+    state().removed.push_back(name.data());
+    return state().files.erase(name.data()) != 0;
+}
+
 void exit_process(int status)
 {
     // The driver tests run the stages, never the whole program; a death test

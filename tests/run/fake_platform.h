@@ -42,6 +42,7 @@ struct Platform {
     bool fail_close = false;  // fclose reports failure for files being written
     bool fail_create = false;  // create_new_file fails (not because the name exists)
     std::string appears_on_create;  // this name appears just before its create
+    std::vector<std::string> removed;  // names given to remove_file, in order
 };
 
 // The one fake of this process; reset() gives a fresh one.

@@ -129,6 +129,19 @@ TEST_F(ClockSourceTest, TickCountIsTakenAsUnsignedAcrossItsWrap)
     EXPECT_EQ(read(), 78'168'405u);
 }
 
+// GetTickCount starts again at 0 after 2^32 ms: a reading far below the one
+// before is that wrap and counts 2^32 ms on; a small step back is no time.
+TEST_F(ClockSourceTest, TickCountWrapAddsTwoToTheThirtyTwoMilliseconds)
+{
+    standin::switches().no_performance_counter = true;
+    standin::switches().clock_counts = {0xFFFFF000, 0xFFFFEFF6, 0x100, 0x80000100, 0x5};
+    EXPECT_EQ(read(), 78'168'331u);   // 4'294'963.2 s
+    EXPECT_EQ(read(), 78'168'331u);   // 10 ms back: the reading before again
+    EXPECT_EQ(read(), 78'168'410u);   // 2^32 + 256 ms: 4'352 ms after the first
+    EXPECT_EQ(read(), 117'252'612u);  // 2^32 + 2^31 + 256 ms: no second wrap
+    EXPECT_EQ(read(), 156'336'810u);  // 2^33 + 5 ms: the second wrap
+}
+
 TEST_F(ClockSourceTest, CounterThatStepsBackGivesTheLastReadingAgain)
 {
     standin::switches().clock_frequency = 100;

@@ -128,6 +128,7 @@ TEST_F(FilesTest, ShortWriteIsErrorThree)
     EXPECT_EQ(file_error(), 3u);
     platform::close_file(1);
     EXPECT_EQ(file_error(), 0u);
+    EXPECT_FALSE(dir.exists("result.txt"));  // the part written is not left behind
 }
 
 TEST_F(FilesTest, FailedCloseIsErrorThreeAndFreesTheNumber)
@@ -150,7 +151,7 @@ TEST_F(FilesTest, FullDiskShowsWhenTheBufferIsWrittenOutAtClose)
     EXPECT_EQ(file_error(), 0u);
     platform::close_file(1);
     EXPECT_EQ(file_error(), 3u);
-    EXPECT_EQ(dir.read("result.txt"), "");
+    EXPECT_FALSE(dir.exists("result.txt"));
 }
 
 TEST_F(FilesTest, FullDiskFailsATextLargerThanTheBufferAtOnce)

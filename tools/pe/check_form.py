@@ -24,14 +24,14 @@ STACK = 1 << 20
 # text conversions, heap and exit.
 IMPORTS = {
     "kernel32.dll": {
-        "FillConsoleOutputAttribute", "FillConsoleOutputCharacterA", "GetConsoleScreenBufferInfo",
+        "DeleteFileA", "FillConsoleOutputAttribute", "FillConsoleOutputCharacterA", "GetConsoleScreenBufferInfo",
         "GetFileType", "GetStdHandle", "GetTickCount", "QueryPerformanceCounter", "QueryPerformanceFrequency",
         "ScrollConsoleScreenBufferA", "SetConsoleCursorPosition", "SetConsoleWindowInfo",
         "WriteConsoleOutputA", "WriteFile",
     },
     "msvcrt.dll": {
         "__getmainargs", "_close", "_errno", "_fdopen", "_open", "_ui64toa", "_ultoa", "exit",
-        "fclose", "fopen", "fread", "free", "fseek", "ftell", "fwrite", "malloc", "setvbuf", "toupper",
+        "fclose", "fflush", "fopen", "fread", "free", "fseek", "ftell", "fwrite", "malloc", "setvbuf", "toupper",
     },
 }
 DLLS = set(IMPORTS)

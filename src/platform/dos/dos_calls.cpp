@@ -97,6 +97,14 @@ DosResult dos_create_new(const char* name, std::uint32_t length, std::uint16_t& 
     return open_with(0x5B, 0, 0, name, length, handle);
 }
 
+DosResult dos_delete(const char* name, std::uint32_t length)
+{
+    if (!put_name(name, length)) return name_too_long;
+    RealModeRegisters registers = registers_for(0x41);
+    point_at_transfer(registers, transfer_name_offset);
+    return call_dos(registers);
+}
+
 DosResult dos_close(std::uint16_t handle)
 {
     RealModeRegisters registers = registers_for(0x3E);

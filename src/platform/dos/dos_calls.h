@@ -43,6 +43,7 @@ constexpr std::uint8_t access_read = 0;
 DosResult dos_open(const char* name, std::uint32_t length, std::uint8_t access, std::uint16_t& handle);
 DosResult dos_create_new(const char* name, std::uint32_t length, std::uint16_t& handle);  // 5Bh, never an existing file
 DosResult dos_close(std::uint16_t handle);
+DosResult dos_delete(const char* name, std::uint32_t length);  // 41h
 // 3Fh/40h between the handle and the transfer buffer from offset 0; count at
 // most transfer_size(). done receives the bytes moved.
 DosResult dos_read(std::uint16_t handle, std::uint32_t count, std::uint32_t& done);

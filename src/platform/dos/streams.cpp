@@ -205,6 +205,11 @@ Stream* create_new_file(const Text& name, bool& name_taken)
     return dos::new_stream(handle, true);
 }
 
+bool remove_file(const Text& name)
+{
+    return dos::dos_delete(name.data(), static_cast<std::uint32_t>(name.length())).ok;
+}
+
 int setvbuf(Stream* stream, char* buffer, int mode, std::uint32_t size)
 {
     if (stream == nullptr || stream->buffer_settled || mode != full_buffering || size == 0) return -1;

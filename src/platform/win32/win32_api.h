@@ -18,6 +18,7 @@
 namespace crt {
 using ::FILE;
 using ::fclose;
+using ::fflush;
 using ::fopen;
 using ::fread;
 using ::fseek;

@@ -16,6 +16,12 @@ double seconds_per_count = 0.0;
 // now and then; the driver takes differences modulo 2^64, so a reading below
 // the one before would make a short run look endless. Readings never go back.
 platform::TickCount last_ticks = 0;
+// GetTickCount wraps to 0 after 2^32 ms (49.7 days). A reading far below the
+// one before is that wrap, and the clock adds 2^32 ms; a small step back is
+// left to the readings that never go back.
+constexpr std::uint32_t wrap_drop = 0x80000000u;
+std::uint32_t last_milliseconds = 0;
+std::uint64_t wrapped_milliseconds = 0;
 
 // Double constants, as the scaling has always used them; the arithmetic itself
 // runs in extended precision.
@@ -62,7 +68,13 @@ long double read_seconds()
         QueryPerformanceCounter(&count);  // its result flag tells nothing more
         return static_cast<long double>(count.QuadPart) * static_cast<long double>(seconds_per_count);
     }
-    return static_cast<long double>(GetTickCount()) * static_cast<long double>(seconds_per_millisecond);
+    std::uint32_t milliseconds = GetTickCount();
+    if (milliseconds < last_milliseconds && last_milliseconds - milliseconds >= wrap_drop) {
+        wrapped_milliseconds += std::uint64_t{1} << 32;
+    }
+    last_milliseconds = milliseconds;
+    return static_cast<long double>(static_cast<std::int64_t>(wrapped_milliseconds + milliseconds)) *
+           static_cast<long double>(seconds_per_millisecond);
 }
 
 // For tests only (declared in their own header): the source is chosen once a run.
@@ -71,6 +83,8 @@ void forget_clock_source()
     clock_source = ClockSource::not_chosen;
     seconds_per_count = 0.0;
     last_ticks = 0;
+    last_milliseconds = 0;
+    wrapped_milliseconds = 0;
 }
 
 }  // namespace win32

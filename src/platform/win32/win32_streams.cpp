@@ -1,5 +1,5 @@
 // The stream functions of windigest over msvcrt's, the exclusive create of a
-// result file, and the end of the process.
+// result file and its delete, and the end of the process.
 #include "platform/services.h"
 #include "platform/win32/win32_api.h"
 
@@ -52,9 +52,14 @@ int setvbuf(Stream* stream, char* buffer, int mode, std::uint32_t size)
     return crt::setvbuf(file_of(stream), buffer, crt_mode, size);
 }
 
+// The buffer is written out first and that write checked: an msvcrt's fclose
+// may report success although writing its buffer failed (Wine's does, on a
+// full disk, for a stream of _fdopen).
 int fclose(Stream* stream)
 {
-    return crt::fclose(file_of(stream));
+    int flushed = crt::fflush(file_of(stream));
+    int closed = crt::fclose(file_of(stream));
+    return flushed != 0 ? flushed : closed;
 }
 
 Stream* create_new_file(const Text& name, bool& name_taken)
@@ -68,6 +73,11 @@ Stream* create_new_file(const Text& name, bool& name_taken)
     crt::FILE* file = crt::_fdopen(fd, "wb");
     if (file == nullptr) crt::_close(fd);
     return stream_of(file);
+}
+
+bool remove_file(const Text& name)
+{
+    return DeleteFileA(name.data()) != 0;
 }
 
 void exit_process(int status)

@@ -179,6 +179,18 @@ void open_file(dos::RealModeRegisters& registers, std::uint8_t function)
     take_handle(registers, handle, fd, writing);
 }
 
+// 41h: a file only; a directory or a missing name is refused as DOS does.
+void delete_file(dos::RealModeRegisters& registers)
+{
+    std::string dos_name = name_at(registers);
+    std::string path;
+    bool found = false;
+    if (!fits_dos(dos_name) || !resolve_name(dos_name, path, found)) return fail(registers, path_not_found);
+    if (!found) return fail(registers, file_not_found);
+    if (is_directory(path) || ::unlink(path.c_str()) != 0) return fail(registers, access_denied);
+    succeed(registers);
+}
+
 void close_file(dos::RealModeRegisters& registers)
 {
     OpenFile* file = file_of(registers);
@@ -439,6 +451,7 @@ void dos_service(dos::RealModeRegisters& registers)
     case 0x5B: return open_file(registers, function);
     case 0x3E: return close_file(registers);
     case 0x3F: return read_file(registers);
+    case 0x41: return delete_file(registers);
     case 0x40: return write_file(registers);
     case 0x42: return seek_file(registers);
     case 0x44: return device_information(registers);

@@ -82,6 +82,7 @@ extern "C" {
 
 // ---- Handles and files.
 HANDLE GetStdHandle(DWORD nStdHandle);
+BOOL DeleteFileA(const char* lpFileName);
 BOOL WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite,
                LPDWORD lpNumberOfBytesWritten, LPOVERLAPPED lpOverlapped);
 constexpr DWORD FILE_TYPE_UNKNOWN = 0;

@@ -40,6 +40,7 @@ std::int32_t ftell(FILE* stream);
 std::size_t fread(void* buffer, std::size_t size, std::size_t count, FILE* stream);
 std::size_t fwrite(const void* buffer, std::size_t size, std::size_t count, FILE* stream);
 int setvbuf(FILE* stream, char* buffer, int mode, std::size_t size);
+int fflush(FILE* stream);
 int fclose(FILE* stream);
 
 int _open(const char* name, int flags, int permissions = 0);

@@ -419,6 +419,12 @@ std::int32_t ftell(FILE* stream)
     return static_cast<std::int32_t>(position);
 }
 
+int fflush(FILE* stream)
+{
+    if (stream == nullptr) return eof;
+    return flush_pending(stream) ? 0 : eof;
+}
+
 int fclose(FILE* stream)
 {
     if (stream == nullptr) return eof;
@@ -430,6 +436,7 @@ int fclose(FILE* stream)
         ok = flush_pending(stream);
     }
     if (::close(stream->fd) != 0) ok = false;
+    if (standin::switches().close_hides_failure) ok = true;
     unlink_stream(stream);
     if (stream->owns_buffer) delete[] stream->buffer;
     delete stream;

@@ -43,6 +43,7 @@ Win32Switches from_environment()
     read_number("WINDIGEST_FAULT_WRITE_LIMIT", s.file_write_limit);
     s.close_fails = read_flag("WINDIGEST_FAULT_CLOSE");
     s.disk_full = read_flag("WINDIGEST_FAULT_DISK_FULL");
+    s.close_hides_failure = read_flag("WINDIGEST_FAULT_CLOSE_HIDES_FAILURE");
     std::int64_t races = 0;
     if (read_number("WINDIGEST_FAULT_RACE", races) && races > 0) s.races = static_cast<unsigned>(races);
     read_number("WINDIGEST_FAULT_OUTPUT_FAILS_AFTER", s.output_fails_after);

@@ -9,6 +9,8 @@
 //                                     fwrite, in all (a short write beyond them)
 //   WINDIGEST_FAULT_CLOSE=1           fclose loses the buffered bytes and fails
 //   WINDIGEST_FAULT_DISK_FULL=1       every write to a file fails (no space)
+//   WINDIGEST_FAULT_CLOSE_HIDES_FAILURE=1  fclose reports success even when writing
+//                                     its buffer failed (as one msvcrt does)
 //   WINDIGEST_FAULT_RACE=<n>          the next n exclusive creates (_open with
 //                                     _O_CREAT | _O_EXCL) find that a file of the
 //                                     name has just appeared, holding race_text
@@ -42,6 +44,7 @@ struct Win32Switches {
     std::int64_t file_write_limit = -1;  // -1: no limit
     bool close_fails = false;
     bool disk_full = false;
+    bool close_hides_failure = false;
     unsigned races = 0;
 
     // Standard output (WriteFile).
