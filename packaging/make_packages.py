@@ -3,14 +3,16 @@
 
     make_packages.py --dos-exe dosdigest.exe --win-exe windigest.exe --out DIR
 
-DIR/dosdigst-VERSION.zip, FreeDOS style:
-    APPINFO/DOSDIGST.LSM, BIN/DOSDIGST.EXE, DOC/DOSDIGST/DIGEST.TXT (the manual),
-    DOC/DOSDIGST/LICENSE.TXT, SOURCE/DOSDIGST/SOURCES.ZIP (git archive of HEAD)
-DIR/windigst-VERSION.zip:
-    WINDIGST.EXE, DIGEST.TXT, LICENSE.TXT
+DIR/DOSDIGST.ZIP, FreeDOS style:
+    FILE_ID.DIZ, APPINFO/DOSDIGST.LSM, BIN/DOSDIGST.EXE, DOC/DOSDIGST/DIGEST.TXT
+    (the manual), DOC/DOSDIGST/LICENSE.TXT, SOURCE/DOSDIGST/SOURCES.ZIP (git
+    archive of HEAD)
+DIR/WINDIGST.ZIP:
+    FILE_ID.DIZ, WINDIGST.EXE, DIGEST.TXT, LICENSE.TXT
 
-The programs get 8.3 names here, so that a copy to a FAT disk keeps them. The
-version is the project's (root CMakeLists.txt). Every time stamp in the zips is
+The zips and the programs have 8.3 names, so that a copy to a FAT disk keeps
+them; the version is in the LSM, the FILE_ID.DIZ and the manual, the
+project's (root CMakeLists.txt). Every time stamp in the zips is
 the time of the commit packaged, and members are stored in name order with
 fixed attributes, so that two builds of one commit give the same bytes.
 """
@@ -30,6 +32,7 @@ DOS_NAME = "DOSDIGST"
 WIN_NAME = "WINDIGST"
 MANUAL = "DIGEST.TXT"
 LICENCE = "LICENSE.TXT"
+DESCRIPTION = "FILE_ID.DIZ"
 MSDOS_SYSTEM = 0        # "made by" MS-DOS: attributes are DOS attributes
 DOS_DIRECTORY = 0x10    # the DOS directory attribute
 DOS_ARCHIVE = 0x20      # the DOS archive attribute, as a DOS copy sets it
@@ -124,9 +127,15 @@ def read(path):
         return f.read()
 
 
+def description(name, version, root=ROOT):
+    """The FILE_ID.DIZ of a package: what a DOS file list shows of it."""
+    return filled(os.path.join(root, "packaging", "%s.DIZ.in" % name), {"VERSION": version})
+
+
 def dos_package(dos_exe, version, date, root=ROOT):
     doc = "DOC/%s/" % DOS_NAME
     return zip_of({
+        DESCRIPTION: description(DOS_NAME, version, root),
         "APPINFO/%s.LSM" % DOS_NAME: lsm(version, date, root),
         "BIN/%s.EXE" % DOS_NAME: read(dos_exe),
         doc + MANUAL: manual(version, root),
@@ -137,14 +146,15 @@ def dos_package(dos_exe, version, date, root=ROOT):
 
 def win_package(win_exe, version, date, root=ROOT):
     return zip_of({
+        DESCRIPTION: description(WIN_NAME, version, root),
         "%s.EXE" % WIN_NAME: read(win_exe),
         MANUAL: manual(version, root),
         LICENCE: licence(root),
     }, date)
 
 
-def package_names(version):
-    return {"dos": "%s-%s.zip" % (DOS_NAME.lower(), version), "win": "%s-%s.zip" % (WIN_NAME.lower(), version)}
+def package_names():
+    return {"dos": DOS_NAME + ".ZIP", "win": WIN_NAME + ".ZIP"}
 
 
 def main():
@@ -155,7 +165,7 @@ def main():
     args = parser.parse_args()
     version = project_version()
     date = commit_time()
-    names = package_names(version)
+    names = package_names()
     os.makedirs(args.out, exist_ok=True)
     for kind, data in (("dos", dos_package(args.dos_exe, version, date)),
                        ("win", win_package(args.win_exe, version, date))):

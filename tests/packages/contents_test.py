@@ -29,9 +29,15 @@ sys.path.insert(0, os.path.join(pf.ROOT, "tests", "e2e"))
 import expected as e  # noqa: E402
 
 DOS_LAYOUT = ["APPINFO/", "APPINFO/DOSDIGST.LSM", "BIN/", "BIN/DOSDIGST.EXE", "DOC/", "DOC/DOSDIGST/",
-              "DOC/DOSDIGST/DIGEST.TXT", "DOC/DOSDIGST/LICENSE.TXT", "SOURCE/", "SOURCE/DOSDIGST/",
-              "SOURCE/DOSDIGST/SOURCES.ZIP"]
-WIN_LAYOUT = ["DIGEST.TXT", "LICENSE.TXT", "WINDIGST.EXE"]
+              "DOC/DOSDIGST/DIGEST.TXT", "DOC/DOSDIGST/LICENSE.TXT",
+              "FILE_ID.DIZ", "SOURCE/", "SOURCE/DOSDIGST/", "SOURCE/DOSDIGST/SOURCES.ZIP"]
+WIN_LAYOUT = ["DIGEST.TXT", "FILE_ID.DIZ", "LICENSE.TXT", "WINDIGST.EXE"]
+# A FILE_ID.DIZ as DOS file lists show it.
+DIZ_LINES, DIZ_COLUMNS = 10, 45
+# What each description must say: the program and version first, then what
+# it does and what it needs.
+DIZ_WORDS = {"dos": ["DOSDIGST @VERSION@ - MD5 digest of one file", "RFC 1321", "DOS 3.0", "DPMI host", "HDPMI32"],
+             "win": ["WINDIGST @VERSION@ - MD5 digest of one file", "RFC 1321", "Win32 console", "HX DOS extender"]}
 SHORT_NAME = re.compile(r"^[A-Z0-9_-]{1,8}(\.[A-Z0-9_-]{1,3})?$")
 LSM_FIELDS = ["Title", "Version", "Entered-date", "Description", "Keywords", "Author", "Maintained-by",
               "Platforms", "Copying-policy"]
@@ -270,6 +276,32 @@ def zip_problems(kind, path, layout, exe_member, built, date, foreign):
     return problems
 
 
+def description_problems(kind, data):
+    """FILE_ID.DIZ: ASCII, CR LF, at most 10 lines of 45 characters, saying
+    the program's name and version, its purpose and what it needs."""
+    problems = []
+    try:
+        text = data.decode("ascii")
+    except UnicodeDecodeError:
+        return ["%s: FILE_ID.DIZ is not ASCII" % kind]
+    if not text.endswith("\r\n") or "\n" in text.replace("\r\n", "") or "\r" in text.replace("\r\n", ""):
+        problems.append("%s: FILE_ID.DIZ lines do not all end in CR LF" % kind)
+    lines = text.split("\r\n")[:-1]
+    if not 1 <= len(lines) <= DIZ_LINES:
+        problems.append("%s: FILE_ID.DIZ has %d lines, not 1 to %d" % (kind, len(lines), DIZ_LINES))
+    for line in lines:
+        if len(line) > DIZ_COLUMNS:
+            problems.append("%s: FILE_ID.DIZ line of %d characters: %r" % (kind, len(line), line))
+    words = [w.replace("@VERSION@", pf.version()) for w in DIZ_WORDS[kind]]
+    if not lines or lines[0] != words[0]:
+        problems.append("%s: FILE_ID.DIZ starts %r, not %r" % (kind, lines[:1], words[0]))
+    flat = " ".join(lines)
+    for word in words[1:]:
+        if word not in flat:
+            problems.append("%s: FILE_ID.DIZ does not say %r" % (kind, word))
+    return problems
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--build-root", required=True)
@@ -284,6 +316,9 @@ def main():
         if not os.path.isfile(path):
             print("FAIL no package %s" % path)
             return 1
+    checks.append(("zips with 8.3 names", ["%s is not an 8.3 name in upper case" % os.path.basename(p)
+                                           for p in (dos_zip, win_zip)
+                                           if not SHORT_NAME.match(os.path.basename(p))]))
     with open(pf.built_exe(args.build_root, "dos"), "rb") as f:
         dos_exe = f.read()
     with open(pf.built_exe(args.build_root, "win"), "rb") as f:
@@ -309,6 +344,12 @@ def main():
             if name not in z.namelist() or z.read(name) != licence:
                 problems.append("%s is not packaging/LICENSE.txt with CR LF" % name)
         checks.append(("licence in both", problems))
+        problems = []
+        for kind, z in (("dos", d), ("win", w)):
+            names = z.namelist()
+            problems += description_problems(kind, z.read("FILE_ID.DIZ")) if "FILE_ID.DIZ" in names \
+                else ["%s: no FILE_ID.DIZ" % kind]
+        checks.append(("FILE_ID.DIZ in both: name, version, purpose, needs; 10 lines of 45", problems))
         sources = d.read("SOURCE/DOSDIGST/SOURCES.ZIP") if "SOURCE/DOSDIGST/SOURCES.ZIP" in dos_names else b""
         checks.append(("SOURCES.ZIP: the commit's tree", sources_problems(sources) if sources else ["no SOURCES.ZIP"]))
 

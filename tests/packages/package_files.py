@@ -18,8 +18,7 @@ def version():
 
 def package(build_root, kind):
     """The zip of one kind, "dos" or "win", that scripts/dist made under build_root."""
-    name = {"dos": "dosdigst", "win": "windigst"}[kind]
-    return os.path.join(build_root, "packages", "%s-%s.zip" % (name, version()))
+    return os.path.join(build_root, "packages", {"dos": "DOSDIGST.ZIP", "win": "WINDIGST.ZIP"}[kind])
 
 
 def built_exe(build_root, kind):
