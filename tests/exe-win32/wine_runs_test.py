@@ -23,6 +23,9 @@ import expected as e  # noqa: E402
 import wine_env  # noqa: E402
 from folder_files import files_of  # noqa: E402
 
+sys.path.insert(0, os.path.join(HERE, "..", "faults"))
+from mounts import Skip, full_tmpfs  # noqa: E402
+
 ABC = b"abc"
 
 
@@ -107,6 +110,33 @@ def problems_of(row, exe, prefix):
         return problems
 
 
+def full_disk_problems(exe, prefix):
+    """A result file on a full file system of its own, twice: Wine's msvcrt
+    reports the close of a buffered stream as done although its write failed,
+    so only the flush before it tells; the file made is deleted, and the next
+    run tries the same name again."""
+    with tempfile.TemporaryDirectory(prefix="wine-full-") as directory:
+        lay_out(directory, {"abc.txt": ABC})
+        teardown = full_tmpfs("full")(directory)
+        try:
+            before = files_of(directory)
+            problems = []
+            for attempt in ("first", "second"):
+                run = wine_env.run(prefix, exe, ["abc.txt", "full\\out.txt"], directory)
+                want = saved_as(b"FULL\\OUT.TXT", None, e.FAILURE)
+                if run.stdout != want:
+                    problems.append("%s run printed\n      %r\n    expected\n      %r" % (attempt, run.stdout, want))
+                if run.returncode != 0:
+                    problems.append("%s run: exit status %d" % (attempt, run.returncode))
+                now = files_of(directory)
+                if now != before:
+                    problems.append("%s run changed the folder: %s" % (
+                        attempt, sorted(set(now) ^ set(before)) or "a file's bytes"))
+            return problems
+        finally:
+            teardown()
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--exe", required=True)
@@ -119,6 +149,14 @@ def main():
         for problem in problems:
             print("    " + problem)
         failed += bool(problems)
+    try:
+        problems = full_disk_problems(os.path.abspath(args.exe), args.prefix)
+        print("%s result-on-a-full-disk-twice" % ("FAIL" if problems else "ok  "))
+        for problem in problems:
+            print("    " + problem)
+        failed += bool(problems)
+    except Skip as reason:
+        print("skip result-on-a-full-disk-twice: %s" % reason)
     return 1 if failed else 0
 
 
