@@ -20,7 +20,24 @@
 
 HEADER_BYTES    equ 32
 STACK_BYTES     equ 2048
-COFF_HEADERS    equ 20 + 28 + 3 * 40
+
+; The COFF headers behind the loader: the file header, the optional header of
+; an executable and the headers of .text, .data and .bss. The offsets of the
+; fields read; the section headers themselves are named at the end.
+COFF_FILE_BYTES         equ 20
+COFF_OPTIONAL_BYTES     equ 28
+COFF_SECTION_BYTES      equ 40
+COFF_HEADERS            equ COFF_FILE_BYTES + COFF_OPTIONAL_BYTES + 3 * COFF_SECTION_BYTES
+COFF_MACHINE            equ 0
+COFF_SECTION_COUNT      equ 2
+COFF_OPTIONAL_SIZE      equ 16
+COFF_FLAGS              equ 18
+COFF_AOUT_MAGIC         equ COFF_FILE_BYTES + 0
+COFF_ENTRY              equ COFF_FILE_BYTES + 16
+SECTION_NAME_BYTES      equ 8
+SECTION_VADDR           equ 12
+SECTION_SIZE            equ 16
+SECTION_FILE_AT         equ 20
 
 ; Return codes, one per kind of failure.
 RC_DOS_VERSION  equ 102
@@ -289,28 +306,28 @@ check_image:
         jc      .read_failed
         cmp     ax, COFF_HEADERS
         jb      .cut_short
-        cmp     word [coff + 0], 014Ch  ; i386
+        cmp     word [coff + COFF_MACHINE], 014Ch ; i386
         jne     .not_image
-        cmp     word [coff + 2], 3      ; sections
+        cmp     word [coff + COFF_SECTION_COUNT], 3
         jne     .not_image
-        cmp     word [coff + 16], 28    ; optional header
+        cmp     word [coff + COFF_OPTIONAL_SIZE], COFF_OPTIONAL_BYTES
         jne     .not_image
-        test    word [coff + 18], 2     ; executable
+        test    word [coff + COFF_FLAGS], 2 ; executable
         jz      .not_image
-        cmp     word [coff + 20], 010Bh
+        cmp     word [coff + COFF_AOUT_MAGIC], 010Bh
         jne     .not_image
         mov     si, t_section_names
-        mov     di, coff + 48
+        mov     di, text_header
         mov     cx, 3
 .section_name:
         push    cx
         push    di
-        mov     cx, 8
+        mov     cx, SECTION_NAME_BYTES
         repe    cmpsb
         pop     di
         pop     cx
         jne     .not_image
-        add     di, 40
+        add     di, COFF_SECTION_BYTES
         loop    .section_name
         ; Addresses: .text from 4 KiB up, .data above it, .bss above that,
         ; all below 1 GiB; the entry point inside .text.
@@ -332,17 +349,17 @@ check_image:
         cmp     eax, 40000000h
         jae     .not_image
         mov     [image_end], eax
-        mov     eax, [coff + 36]        ; entry point
+        mov     eax, [coff + COFF_ENTRY]
         mov     [entry_point], eax
         sub     eax, [text_vaddr]
         jb      .not_image
         cmp     eax, [text_size]
         jae     .not_image
         ; The file holds both sections' bytes.
-        mov     si, coff + 48
+        mov     si, text_header
         call    section_in_file
         jc      .cut_short
-        mov     si, coff + 48 + 40
+        mov     si, data_header
         call    section_in_file
         jc      .cut_short
         ret
@@ -361,8 +378,8 @@ check_image:
 
 ; Carry set when the section at SI (its header) ends beyond the file.
 section_in_file:
-        mov     eax, [si + 20]          ; file position, from the COFF header
-        add     eax, [si + 16]          ; size
+        mov     eax, [si + SECTION_FILE_AT] ; from the COFF header, past the loader
+        add     eax, [si + SECTION_SIZE]
         jc      .beyond
         add     eax, file_bytes
         jc      .beyond
@@ -662,9 +679,9 @@ switch_to_protected_mode:
         jc      no_descriptors
 
         ; .text and .data from the file.
-        mov     si, coff + 48
+        mov     si, text_header
         call    load_section
-        mov     si, coff + 48 + 40
+        mov     si, data_header
         call    load_section
         mov     word [rm_eax], 3E00h
         mov     ax, [file_handle]
@@ -722,7 +739,7 @@ describe:
 ; The section whose header is at SI, read through the transfer buffer to its
 ; address in the block.
 load_section:
-        mov     eax, [si + 20]
+        mov     eax, [si + SECTION_FILE_AT]
         add     eax, file_bytes
         mov     word [rm_eax], 4200h
         mov     bx, [file_handle]
@@ -734,9 +751,9 @@ load_section:
         call    dos_call
         pop     si
         jc      read_error
-        mov     eax, [si + 12]          ; address
+        mov     eax, [si + SECTION_VADDR]
         mov     [load_at], eax
-        mov     eax, [si + 16]          ; bytes
+        mov     eax, [si + SECTION_SIZE]
         mov     [load_left], eax
 .piece:
         mov     eax, [load_left]
@@ -920,6 +937,13 @@ file_body_end:
 PATH_ROOM       equ     144
 LINE_ROOM       equ     320
 
+; Room up to the next multiple of %1 bytes from the segment's start: what
+; alignb does, but nasm 2.16.01 warns of an unknown warning name for alignb
+; in a section without bytes.
+%macro pad_to 1
+        resb    (%1 - ($ - info) % %1) % %1
+%endmacro
+
         absolute file_body_end
 loader_segment:         resw    1
 psp_segment:            resw    1
@@ -940,7 +964,7 @@ saved_ss:               resw    1
 host_entry:             resd    1
 host_paragraphs:        resw    1
 exec_block:             resb    14
-                        alignb  4
+                        pad_to  4
 file_length:            resd    1
 image_end:              resd    1
 entry_point:            resd    1
@@ -970,19 +994,22 @@ rm_ss:                  resw    1
 path:                   resb    PATH_ROOM
 host_path:              resb    PATH_ROOM
 line:                   resb    LINE_ROOM
-                        alignb  2
+                        pad_to  2
 stack_bottom:
                         resb    STACK_BYTES
 stack_top:
-                        alignb  16
+                        pad_to  16
 variables_end:
 
-; Offsets of the COFF headers' fields used above.
-text_vaddr      equ     coff + 48 + 12
-text_size       equ     coff + 48 + 16
-data_vaddr      equ     coff + 48 + 40 + 12
-data_size       equ     coff + 48 + 40 + 16
-bss_vaddr       equ     coff + 48 + 80 + 12
-bss_size        equ     coff + 48 + 80 + 16
+; The section headers in the copy of the COFF headers, and their fields used above.
+text_header     equ     coff + COFF_FILE_BYTES + COFF_OPTIONAL_BYTES
+data_header     equ     text_header + COFF_SECTION_BYTES
+bss_header      equ     data_header + COFF_SECTION_BYTES
+text_vaddr      equ     text_header + SECTION_VADDR
+text_size       equ     text_header + SECTION_SIZE
+data_vaddr      equ     data_header + SECTION_VADDR
+data_size       equ     data_header + SECTION_SIZE
+bss_vaddr       equ     bss_header + SECTION_VADDR
+bss_size        equ     bss_header + SECTION_SIZE
 
 file_bytes      equ     HEADER_BYTES + (file_body_end - info)
