@@ -74,26 +74,12 @@ RC_BAD_IMAGE    equ 110
 ; ---------------------------------------------------------------------------
         section body follows=header vstart=0
 
-; The information block, at offset 0 of the loader's segment. Its settings
-; (stack, transfer, host) are written by tools/dos/loader_settings.py; the
-; rest is filled in before the jump. Layout: src/runtime/dos/loader_info.h.
-info:
-info_magic:             db      'dosdigest loader'
-info_size:              dd      info_end - info
-info_stack:             dd      1048576
-info_memory_handle:     dd      0
-info_initial_size:      dd      0
-info_transfer_size:     dw      16384
-info_transfer_selector: dw      0
-info_transfer_segment:  dw      0
-info_psp_selector:      dw      0
-info_code_selector:     dw      0
-info_environment_size:  dw      0
-info_base_name:         times 8 db 0
-info_program_name:      times 16 db 0
-info_host_name:         db      'HDPMI32.EXE'
-                        times 16 - ($ - info_host_name) db 0
-info_end:
+; The information block, at offset 0 of the loader's segment: its fields
+; and the settings as assembled (stack, transfer, host) come from the table of
+; tools/dos/loader_info.py, which the build writes out as this include;
+; tools/dos/loader_settings.py changes the settings in a built program. The
+; rest is filled in before the jump.
+%include "loader_info.inc"
 
 ; ---- Texts of the messages (zero-terminated).
 t_load_error    db      'Load error: ', 0
@@ -244,7 +230,7 @@ find_own_path:
         mov     [name_at], bx
         mov     si, bx
         mov     di, info_program_name
-        mov     cx, 15
+        mov     cx, INFO_PROGRAM_NAME_BYTES - 1
 .program_name:
         lodsb
         or      al, al
@@ -254,7 +240,7 @@ find_own_path:
 .base_name:
         mov     si, bx
         mov     di, info_base_name
-        mov     cx, 8
+        mov     cx, INFO_BASE_NAME_BYTES
 .base_char:
         lodsb
         or      al, al
@@ -430,7 +416,7 @@ start_host:
 .next_entry:
         mov     ds, [environment_segment]
         mov     di, host_path
-        mov     cx, PATH_ROOM - 16      ; room for a backslash and the name
+        mov     cx, PATH_ROOM - INFO_HOST_FILE_NAME_BYTES ; room for a backslash and the name
 .entry_char:
         lodsb
         or      al, al
@@ -470,7 +456,7 @@ start_host:
         call    begin_line
         mov     si, t_no_host_1
         call    append
-        mov     si, info_host_name
+        mov     si, info_host_file_name
         call    append
         mov     si, t_no_host_2
         call    append
@@ -529,7 +515,7 @@ find_path_variable:
 ; when no such file is there; otherwise the program is run and its return
 ; code kept, and only a failure to run it ends the loader.
 try_host:
-        mov     si, info_host_name
+        mov     si, info_host_file_name
 .name:
         lodsb
         stosb
@@ -625,7 +611,7 @@ switch_to_protected_mode:
         ; CS, DS and SS select the loader's segment, ES the PSP.
         mov     byte [protected], 1
         mov     [info_psp_selector], es
-        mov     [info_code_selector], cs
+        mov     [info_loader_code_selector], cs
         push    ds
         pop     es
         mov     ax, 0002h               ; the transfer buffer
@@ -639,7 +625,7 @@ switch_to_protected_mode:
         mov     eax, [image_end]
         add     eax, 0FFFh
         and     eax, 0FFFFF000h
-        mov     ecx, [info_stack]
+        mov     ecx, [info_minimum_stack]
         add     ecx, 0FFFh
         and     ecx, 0FFFFF000h
         add     eax, ecx
@@ -831,7 +817,7 @@ ext_memory:
         mov     si, t_ext_memory_1
         call    append
         mov     eax, [image_end]
-        add     eax, [info_stack]
+        add     eax, [info_minimum_stack]
         shr     eax, 10
         inc     eax
         call    append_number
