@@ -25,6 +25,7 @@ execute_process(
             --cxx ${DOS_GENERATED}/runtime/dos/loader_info_fields.h
     COMMAND_ERROR_IS_FATAL ANY)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${DOS_COFF_TOOLS}/loader_info.py)
+
 set(DOS_COFF_LINKER_SCRIPT ${PROJECT_SOURCE_DIR}/src/runtime/dos/image.ld)
 
 # i386 only (DOSBox and old machines have no CMOV), nothing that needs a C
@@ -47,7 +48,8 @@ add_subdirectory(${PROJECT_SOURCE_DIR}/src/runtime/dos ${CMAKE_BINARY_DIR}/src/r
 add_subdirectory(${PROJECT_SOURCE_DIR}/src/loader/dos ${CMAKE_BINARY_DIR}/src/loader/dos)
 
 # A program of ours over the run time, as the loader starts it: linked with our
-# script, then the loader put in front (with the settings it was assembled with).
+# script, then the loader put in front, and the settings it was assembled
+# with read back from the program and shown.
 function(dos_coff_program target)
     set_target_properties(${target} PROPERTIES SUFFIX ".exe" LINK_DEPENDS "${DOS_COFF_LINKER_SCRIPT};${DOS_LOADER}")
     add_dependencies(${target} dos_loader)

@@ -12,6 +12,7 @@ changes nothing rebuilds nothing.
 import argparse
 import sys
 from dataclasses import dataclass
+from itertools import accumulate
 
 MAGIC = b"dosdigest loader"
 
@@ -63,13 +64,10 @@ FIELDS = [
          DEFAULT_HOST),
 ]
 
-AT = {}
-_at = 0
-for _field in FIELDS:
-    AT[_field.name] = _at
-    _at += _field.bytes
-BYTES = _at
+# Offset and bytes of each field by name; the block's size.
+AT = dict(zip([field.name for field in FIELDS], accumulate([0] + [field.bytes for field in FIELDS[:-1]])))
 ROOM = {field.name: field.bytes for field in FIELDS}
+BYTES = sum(ROOM.values())
 
 
 def default_of(field):

@@ -13,7 +13,8 @@
 ; Every failure prints one line on standard output and ends with its own
 ; return code (the table is in README.md, section "The loader").
 ;
-; Assembled by NASM into a flat file: nasm -f bin loader.asm -o loader.bin
+; Assembled by NASM into a flat file: nasm -f bin -I DIR/ loader.asm -o
+; loader.bin, where DIR holds loader_info.inc as the build writes it.
 
         cpu     386
         bits    16
@@ -22,8 +23,9 @@ HEADER_BYTES    equ 32
 STACK_BYTES     equ 2048
 
 ; The COFF headers behind the loader: the file header, the optional header of
-; an executable and the headers of .text, .data and .bss. The offsets of the
-; fields read; the section headers themselves are named at the end.
+; an executable and the headers of .text, .data and .bss; their sizes and the
+; offsets of the fields read (the section headers in the copy read into coff
+; are named at the end).
 COFF_FILE_BYTES         equ 20
 COFF_OPTIONAL_BYTES     equ 28
 COFF_SECTION_BYTES      equ 40
