@@ -1,8 +1,9 @@
 # dosdigest.exe: the core, the DOS side and our own run time compiled
 # freestanding for i386, each object through the assembler of the DJGPP
 # binutils, linked by their ld into a plain COFF image; our real-mode loader
-# (src/loader/dos) goes in front of it, and tools/dos/loader_settings.py
-# writes the loader's settings.
+# (src/loader/dos) goes in front of it. The loader's information block and
+# its settings are defined in tools/dos/loader_info.py, written out here for
+# the loader and the run time.
 # Included by the root CMakeLists.txt when DIGEST_DOS_COFF is on.
 include_guard(GLOBAL)
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
@@ -12,13 +13,19 @@ find_program(DOS_COFF_AR i586-pc-msdosdjgpp-ar REQUIRED)
 find_program(DOS_COFF_RANLIB i586-pc-msdosdjgpp-ranlib REQUIRED)
 find_program(DOS_COFF_NM i586-pc-msdosdjgpp-nm REQUIRED)
 
-# The loader's settings: the program's stack, the transfer buffer in DOS
-# memory, and the DPMI host program that the loader starts when none is active.
-set(DOSDIGEST_STACK_SIZE 1048576)
-set(DOSDIGEST_TRANSFER_SIZE 16384)
-set(DOSDIGEST_DPMI_HOST HDPMI32.EXE)
-
 set(DOS_COFF_TOOLS ${PROJECT_SOURCE_DIR}/tools/dos)
+
+# The information block from its one table: the loader's NASM include and the
+# run time's header, written again whenever the table changes.
+set(DOS_GENERATED ${CMAKE_BINARY_DIR}/generated)
+file(MAKE_DIRECTORY ${DOS_GENERATED}/runtime/dos)
+set(DOS_LOADER_INFO_INCLUDE ${DOS_GENERATED}/loader_info.inc)
+execute_process(
+    COMMAND ${Python3_EXECUTABLE} ${DOS_COFF_TOOLS}/loader_info.py --nasm ${DOS_LOADER_INFO_INCLUDE}
+            --cxx ${DOS_GENERATED}/runtime/dos/loader_info_fields.h
+    COMMAND_ERROR_IS_FATAL ANY)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${DOS_COFF_TOOLS}/loader_info.py)
+
 set(DOS_COFF_LINKER_SCRIPT ${PROJECT_SOURCE_DIR}/src/runtime/dos/image.ld)
 
 # i386 only (DOSBox and old machines have no CMOV), nothing that needs a C
@@ -41,7 +48,8 @@ add_subdirectory(${PROJECT_SOURCE_DIR}/src/runtime/dos ${CMAKE_BINARY_DIR}/src/r
 add_subdirectory(${PROJECT_SOURCE_DIR}/src/loader/dos ${CMAKE_BINARY_DIR}/src/loader/dos)
 
 # A program of ours over the run time, as the loader starts it: linked with our
-# script, then the loader put in front and its settings written.
+# script, then the loader put in front, and the settings it was assembled
+# with read back from the program and shown.
 function(dos_coff_program target)
     set_target_properties(${target} PROPERTIES SUFFIX ".exe" LINK_DEPENDS "${DOS_COFF_LINKER_SCRIPT};${DOS_LOADER}")
     add_dependencies(${target} dos_loader)
@@ -49,9 +57,7 @@ function(dos_coff_program target)
         COMMAND ${Python3_EXECUTABLE} ${DOS_COFF_TOOLS}/put_loader.py ${DOS_LOADER} $<TARGET_FILE:${target}>
                 --keep-coff $<TARGET_FILE_DIR:${target}>/$<TARGET_FILE_BASE_NAME:${target}>.coff
         COMMAND ${Python3_EXECUTABLE} ${DOS_COFF_TOOLS}/loader_settings.py $<TARGET_FILE:${target}>
-                --stack ${DOSDIGEST_STACK_SIZE} --transfer ${DOSDIGEST_TRANSFER_SIZE}
-                --host ${DOSDIGEST_DPMI_HOST}
-        COMMENT "Putting the loader in front of $<TARGET_FILE_NAME:${target}> and writing its settings"
+        COMMENT "Putting the loader in front of $<TARGET_FILE_NAME:${target}>"
         VERBATIM)
 endfunction()
 

@@ -132,16 +132,10 @@ def keepmem(parts):
     return parts.keepmem
 
 
-def loader_length(data):
-    pages = int.from_bytes(data[4:6], "little")
-    last = int.from_bytes(data[2:4], "little")
-    return pages * 512 - (512 - last if last else 0)
-
-
 def loader_and(length):
     """The loader and the first bytes of the image behind it."""
     def cut(parts):
-        return parts.program[:loader_length(parts.program) + length]
+        return parts.program[:loader_settings.loader_length(parts.program) + length]
     return cut
 
 
@@ -153,17 +147,39 @@ def cut_half(parts):
     return parts.program[:len(parts.program) // 2]
 
 
-def with_settings(stack=1 << 20, transfer=16384, host_name="HDPMI32.EXE"):
-    """The program with other loader settings, written as the build writes them."""
+def with_settings(stack=None, transfer=None, host_name=None):
+    """The program with the loader settings given changed (the others as the
+    program has them), written by the tool that changes them."""
     def program_with(parts):
-        return loader_settings.write_settings(parts.program, stack, transfer, host_name)
+        now = loader_settings.read_settings(parts.program)
+        given = {"stack": stack, "transfer": transfer, "host": host_name}
+        kept = {key: now[key] if value is None else value for key, value in given.items()}
+        return loader_settings.write_settings(parts.program, kept["stack"], kept["transfer"], kept["host"])
+    return program_with
+
+
+# The header of .bss, the third section, behind the COFF file header (20
+# bytes) and the optional header of an executable (28); its address and size.
+BSS_HEADER = 20 + 28 + 2 * 40
+VADDR_AT, SIZE_AT = 12, 16
+
+
+def with_image_end(end, **settings):
+    """The program (with the settings given changed) whose .bss is grown to
+    end at address end, so that the extended memory it needs is known."""
+    def program_with(parts):
+        data = bytearray(with_settings(**settings)(parts))
+        at = loader_settings.loader_length(data) + BSS_HEADER
+        start = int.from_bytes(data[at + VADDR_AT:at + VADDR_AT + 4], "little")
+        data[at + SIZE_AT:at + SIZE_AT + 4] = (end - start).to_bytes(4, "little")
+        return bytes(data)
     return program_with
 
 
 def not_an_image(parts):
     """The COFF magic behind the loader broken (the loader is a whole number of pages)."""
     data = bytearray(parts.program)
-    data[loader_length(data)] ^= 0xFF
+    data[loader_settings.loader_length(data)] ^= 0xFF
     return bytes(data)
 
 
@@ -182,19 +198,10 @@ def host_stayed_nowhere(path, host_path, code=4):
     return line(path, "%s ran (return code %d) but no 32-bit DPMI host is active" % (host_path, code))
 
 
-def extended_memory_needed(program_of):
-    """The loader's line for too little extended memory: the image up to the
-    end of .bss and the stack of its settings, in KiB, rounded up."""
-    return lambda parts: extended_memory_line(program_of(parts))
-
-
-def extended_memory_line(data):
-    coff = loader_length(data)
-    bss = coff + 20 + 28 + 2 * 40
-    end = int.from_bytes(data[bss + 12:bss + 16], "little") + int.from_bytes(data[bss + 16:bss + 20], "little")
-    info = data.find(b"dosdigest loader")
-    stack = int.from_bytes(data[info + 0x14:info + 0x18], "little")
-    return line(TOP, "not enough extended memory (%d KiB needed)" % (((end + stack) >> 10) + 1))
+def extended_memory_needed(kib):
+    """The loader's line for too little extended memory: kib is the image up
+    to the end of .bss and the stack of its settings, in KiB, rounded up."""
+    return line(TOP, "not enough extended memory (%d KiB needed)" % kib)
 
 
 def cut_short(path):
@@ -289,9 +296,11 @@ ROWS = [
         [Step(PROGRAM + " ABC.TXT", b"HDPMI32: insufficient memory\r\n"
               + host_stayed_nowhere(TOP, "C:\\HDPMI32.EXE"), 105)],
         needs=frozenset({"memory-size"}), memory_mib=1),
-    # 2 MiB: the host starts, but the image, .bss and 1 MiB of stack do not fit.
-    Row("too-little-extended-memory", files({"HDPMI32.EXE": host}),
-        with_memory(Step(PROGRAM + " ABC.TXT", extended_memory_needed(program), 108)),
+    # 2 MiB: the host starts, but the image, .bss and the program's stack of
+    # 1 MiB do not fit. The image ends at 384.5 KiB (its .bss grown to there):
+    # 1408.5 KiB, 1409 rounded up.
+    Row("too-little-extended-memory", files({PROGRAM: with_image_end(0x60200), "HDPMI32.EXE": host}),
+        with_memory(Step(PROGRAM + " ABC.TXT", extended_memory_needed(1409), 108)),
         needs=frozenset({"memory-size"}), memory_mib=2),
     # An active host (our stand-in) whose switch to protected mode fails.
     Row("host-refuses-the-switch", files({"FAKEDPMI.COM": fake_host, "HDPMI32.EXE": host}),
@@ -315,8 +324,11 @@ ROWS = [
         [Step(PROGRAM + " ABC.TXT", RUN)], path="C:\\H1"),
     Row("other-host-name-nowhere", files({PROGRAM: with_settings(host_name="DPMIHOST.EXE"), "HDPMI32.EXE": host}),
         [Step(PROGRAM + " ABC.TXT", no_host(TOP, "DPMIHOST.EXE"), 104)]),
-    Row("stack-beyond-extended-memory", files({PROGRAM: with_settings(stack=24 << 20), "HDPMI32.EXE": host}),
-        [Step(PROGRAM + " ABC.TXT", extended_memory_needed(with_settings(stack=24 << 20)), 108)],
+    # 24 MiB of stack on a machine of 16 MiB, the image ending at 384.5 KiB:
+    # 24,960.5 KiB, 24,961 rounded up.
+    Row("stack-beyond-extended-memory",
+        files({PROGRAM: with_image_end(0x60200, stack=24 << 20), "HDPMI32.EXE": host}),
+        [Step(PROGRAM + " ABC.TXT", extended_memory_needed(24961), 108)],
         needs=frozenset({"memory-size"}), memory_mib=16),
     Row("image-cut-short", files({"DOSDIGST.EXE": cut_half, "HDPMI32.EXE": host}),
         with_memory(Step(PROGRAM + " ABC.TXT", cut_short(TOP), 110))),

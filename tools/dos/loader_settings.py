@@ -8,20 +8,24 @@ starts when no host is active.
     loader_settings.py IMAGE            (prints the settings)
 
 The settings sit in the loader's information block, found by its magic text
-inside the loader, before the COFF header; its layout is that of
-src/runtime/dos/loader_info.h.
+inside the loader, before the COFF header; its layout is the table of
+loader_info.py, beside this tool.
 """
 import argparse
+import os
 import struct
 import sys
 
-MAGIC = b"dosdigest loader"
-BLOCK_SIZE = 0x54      # the fields below, as far as this tool knows them
-SIZE_AT = 0x10
-STACK_AT = 0x14
-TRANSFER_AT = 0x20
-HOST_AT = 0x44
-HOST_ROOM = 16         # zero-terminated in the block
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import loader_info  # noqa: E402
+
+MAGIC = loader_info.MAGIC
+BLOCK_SIZE = loader_info.BYTES      # the fields, as far as this tool knows them
+SIZE_AT = loader_info.AT["size"]
+STACK_AT = loader_info.AT["minimum_stack"]
+TRANSFER_AT = loader_info.AT["transfer_size"]
+HOST_AT = loader_info.AT["host_file_name"]
+HOST_ROOM = loader_info.ROOM["host_file_name"]   # zero-terminated in the block
 
 
 class FormError(Exception):
@@ -55,7 +59,7 @@ def read_settings(image):
     at = find_block(image)
     host = image[at + HOST_AT:at + HOST_AT + HOST_ROOM].split(b"\0", 1)[0]
     return {
-        "magic": image[at:at + 16].rstrip(b"\0").decode("ascii", "replace"),
+        "magic": image[at:at + loader_info.ROOM["magic"]].rstrip(b"\0").decode("ascii", "replace"),
         "block_at": at,
         "stack": struct.unpack_from("<I", image, at + STACK_AT)[0],
         "transfer": struct.unpack_from("<H", image, at + TRANSFER_AT)[0],

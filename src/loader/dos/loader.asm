@@ -13,14 +13,33 @@
 ; Every failure prints one line on standard output and ends with its own
 ; return code (the table is in README.md, section "The loader").
 ;
-; Assembled by NASM into a flat file: nasm -f bin loader.asm -o loader.bin
+; Assembled by NASM into a flat file: nasm -f bin -I DIR/ loader.asm -o
+; loader.bin, where DIR holds loader_info.inc as the build writes it.
 
         cpu     386
         bits    16
 
 HEADER_BYTES    equ 32
 STACK_BYTES     equ 2048
-COFF_HEADERS    equ 20 + 28 + 3 * 40
+
+; The COFF headers behind the loader: the file header, the optional header of
+; an executable and the headers of .text, .data and .bss; their sizes and the
+; offsets of the fields read (the section headers in the copy read into coff
+; are named at the end).
+COFF_FILE_BYTES         equ 20
+COFF_OPTIONAL_BYTES     equ 28
+COFF_SECTION_BYTES      equ 40
+COFF_HEADERS            equ COFF_FILE_BYTES + COFF_OPTIONAL_BYTES + 3 * COFF_SECTION_BYTES
+COFF_MACHINE            equ 0
+COFF_SECTION_COUNT      equ 2
+COFF_OPTIONAL_SIZE      equ 16
+COFF_FLAGS              equ 18
+COFF_AOUT_MAGIC         equ COFF_FILE_BYTES + 0
+COFF_ENTRY              equ COFF_FILE_BYTES + 16
+SECTION_NAME_BYTES      equ 8
+SECTION_VADDR           equ 12
+SECTION_SIZE            equ 16
+SECTION_FILE_AT         equ 20
 
 ; Return codes, one per kind of failure.
 RC_DOS_VERSION  equ 102
@@ -57,26 +76,12 @@ RC_BAD_IMAGE    equ 110
 ; ---------------------------------------------------------------------------
         section body follows=header vstart=0
 
-; The information block, at offset 0 of the loader's segment. Its settings
-; (stack, transfer, host) are written by tools/dos/loader_settings.py; the
-; rest is filled in before the jump. Layout: src/runtime/dos/loader_info.h.
-info:
-info_magic:             db      'dosdigest loader'
-info_size:              dd      info_end - info
-info_stack:             dd      1048576
-info_memory_handle:     dd      0
-info_initial_size:      dd      0
-info_transfer_size:     dw      16384
-info_transfer_selector: dw      0
-info_transfer_segment:  dw      0
-info_psp_selector:      dw      0
-info_code_selector:     dw      0
-info_environment_size:  dw      0
-info_base_name:         times 8 db 0
-info_program_name:      times 16 db 0
-info_host_name:         db      'HDPMI32.EXE'
-                        times 16 - ($ - info_host_name) db 0
-info_end:
+; The information block, at offset 0 of the loader's segment: its fields
+; and the settings as assembled (stack, transfer, host) come from the table of
+; tools/dos/loader_info.py, which the build writes out as this include;
+; tools/dos/loader_settings.py changes the settings in a built program. The
+; rest is filled in before the jump.
+%include "loader_info.inc"
 
 ; ---- Texts of the messages (zero-terminated).
 t_load_error    db      'Load error: ', 0
@@ -227,7 +232,7 @@ find_own_path:
         mov     [name_at], bx
         mov     si, bx
         mov     di, info_program_name
-        mov     cx, 15
+        mov     cx, INFO_PROGRAM_NAME_BYTES - 1
 .program_name:
         lodsb
         or      al, al
@@ -237,7 +242,7 @@ find_own_path:
 .base_name:
         mov     si, bx
         mov     di, info_base_name
-        mov     cx, 8
+        mov     cx, INFO_BASE_NAME_BYTES
 .base_char:
         lodsb
         or      al, al
@@ -289,28 +294,28 @@ check_image:
         jc      .read_failed
         cmp     ax, COFF_HEADERS
         jb      .cut_short
-        cmp     word [coff + 0], 014Ch  ; i386
+        cmp     word [coff + COFF_MACHINE], 014Ch ; i386
         jne     .not_image
-        cmp     word [coff + 2], 3      ; sections
+        cmp     word [coff + COFF_SECTION_COUNT], 3
         jne     .not_image
-        cmp     word [coff + 16], 28    ; optional header
+        cmp     word [coff + COFF_OPTIONAL_SIZE], COFF_OPTIONAL_BYTES
         jne     .not_image
-        test    word [coff + 18], 2     ; executable
+        test    word [coff + COFF_FLAGS], 2 ; executable
         jz      .not_image
-        cmp     word [coff + 20], 010Bh
+        cmp     word [coff + COFF_AOUT_MAGIC], 010Bh
         jne     .not_image
         mov     si, t_section_names
-        mov     di, coff + 48
+        mov     di, text_header
         mov     cx, 3
 .section_name:
         push    cx
         push    di
-        mov     cx, 8
+        mov     cx, SECTION_NAME_BYTES
         repe    cmpsb
         pop     di
         pop     cx
         jne     .not_image
-        add     di, 40
+        add     di, COFF_SECTION_BYTES
         loop    .section_name
         ; Addresses: .text from 4 KiB up, .data above it, .bss above that,
         ; all below 1 GiB; the entry point inside .text.
@@ -332,17 +337,17 @@ check_image:
         cmp     eax, 40000000h
         jae     .not_image
         mov     [image_end], eax
-        mov     eax, [coff + 36]        ; entry point
+        mov     eax, [coff + COFF_ENTRY]
         mov     [entry_point], eax
         sub     eax, [text_vaddr]
         jb      .not_image
         cmp     eax, [text_size]
         jae     .not_image
         ; The file holds both sections' bytes.
-        mov     si, coff + 48
+        mov     si, text_header
         call    section_in_file
         jc      .cut_short
-        mov     si, coff + 48 + 40
+        mov     si, data_header
         call    section_in_file
         jc      .cut_short
         ret
@@ -361,8 +366,8 @@ check_image:
 
 ; Carry set when the section at SI (its header) ends beyond the file.
 section_in_file:
-        mov     eax, [si + 20]          ; file position, from the COFF header
-        add     eax, [si + 16]          ; size
+        mov     eax, [si + SECTION_FILE_AT] ; from the COFF header, past the loader
+        add     eax, [si + SECTION_SIZE]
         jc      .beyond
         add     eax, file_bytes
         jc      .beyond
@@ -413,7 +418,7 @@ start_host:
 .next_entry:
         mov     ds, [environment_segment]
         mov     di, host_path
-        mov     cx, PATH_ROOM - 16      ; room for a backslash and the name
+        mov     cx, PATH_ROOM - INFO_HOST_FILE_NAME_BYTES ; room for a backslash and the name
 .entry_char:
         lodsb
         or      al, al
@@ -453,7 +458,7 @@ start_host:
         call    begin_line
         mov     si, t_no_host_1
         call    append
-        mov     si, info_host_name
+        mov     si, info_host_file_name
         call    append
         mov     si, t_no_host_2
         call    append
@@ -512,7 +517,7 @@ find_path_variable:
 ; when no such file is there; otherwise the program is run and its return
 ; code kept, and only a failure to run it ends the loader.
 try_host:
-        mov     si, info_host_name
+        mov     si, info_host_file_name
 .name:
         lodsb
         stosb
@@ -608,7 +613,7 @@ switch_to_protected_mode:
         ; CS, DS and SS select the loader's segment, ES the PSP.
         mov     byte [protected], 1
         mov     [info_psp_selector], es
-        mov     [info_code_selector], cs
+        mov     [info_loader_code_selector], cs
         push    ds
         pop     es
         mov     ax, 0002h               ; the transfer buffer
@@ -622,7 +627,7 @@ switch_to_protected_mode:
         mov     eax, [image_end]
         add     eax, 0FFFh
         and     eax, 0FFFFF000h
-        mov     ecx, [info_stack]
+        mov     ecx, [info_minimum_stack]
         add     ecx, 0FFFh
         and     ecx, 0FFFFF000h
         add     eax, ecx
@@ -662,9 +667,9 @@ switch_to_protected_mode:
         jc      no_descriptors
 
         ; .text and .data from the file.
-        mov     si, coff + 48
+        mov     si, text_header
         call    load_section
-        mov     si, coff + 48 + 40
+        mov     si, data_header
         call    load_section
         mov     word [rm_eax], 3E00h
         mov     ax, [file_handle]
@@ -722,7 +727,7 @@ describe:
 ; The section whose header is at SI, read through the transfer buffer to its
 ; address in the block.
 load_section:
-        mov     eax, [si + 20]
+        mov     eax, [si + SECTION_FILE_AT]
         add     eax, file_bytes
         mov     word [rm_eax], 4200h
         mov     bx, [file_handle]
@@ -734,9 +739,9 @@ load_section:
         call    dos_call
         pop     si
         jc      read_error
-        mov     eax, [si + 12]          ; address
+        mov     eax, [si + SECTION_VADDR]
         mov     [load_at], eax
-        mov     eax, [si + 16]          ; bytes
+        mov     eax, [si + SECTION_SIZE]
         mov     [load_left], eax
 .piece:
         mov     eax, [load_left]
@@ -814,7 +819,7 @@ ext_memory:
         mov     si, t_ext_memory_1
         call    append
         mov     eax, [image_end]
-        add     eax, [info_stack]
+        add     eax, [info_minimum_stack]
         shr     eax, 10
         inc     eax
         call    append_number
@@ -920,6 +925,13 @@ file_body_end:
 PATH_ROOM       equ     144
 LINE_ROOM       equ     320
 
+; Room up to the next multiple of %1 bytes from the segment's start: what
+; alignb does, but nasm 2.16.01 warns of an unknown warning name for alignb
+; in a section without bytes.
+%macro pad_to 1
+        resb    (%1 - ($ - info) % %1) % %1
+%endmacro
+
         absolute file_body_end
 loader_segment:         resw    1
 psp_segment:            resw    1
@@ -940,7 +952,7 @@ saved_ss:               resw    1
 host_entry:             resd    1
 host_paragraphs:        resw    1
 exec_block:             resb    14
-                        alignb  4
+                        pad_to  4
 file_length:            resd    1
 image_end:              resd    1
 entry_point:            resd    1
@@ -970,19 +982,22 @@ rm_ss:                  resw    1
 path:                   resb    PATH_ROOM
 host_path:              resb    PATH_ROOM
 line:                   resb    LINE_ROOM
-                        alignb  2
+                        pad_to  2
 stack_bottom:
                         resb    STACK_BYTES
 stack_top:
-                        alignb  16
+                        pad_to  16
 variables_end:
 
-; Offsets of the COFF headers' fields used above.
-text_vaddr      equ     coff + 48 + 12
-text_size       equ     coff + 48 + 16
-data_vaddr      equ     coff + 48 + 40 + 12
-data_size       equ     coff + 48 + 40 + 16
-bss_vaddr       equ     coff + 48 + 80 + 12
-bss_size        equ     coff + 48 + 80 + 16
+; The section headers in the copy of the COFF headers, and their fields used above.
+text_header     equ     coff + COFF_FILE_BYTES + COFF_OPTIONAL_BYTES
+data_header     equ     text_header + COFF_SECTION_BYTES
+bss_header      equ     data_header + COFF_SECTION_BYTES
+text_vaddr      equ     text_header + SECTION_VADDR
+text_size       equ     text_header + SECTION_SIZE
+data_vaddr      equ     data_header + SECTION_VADDR
+data_size       equ     data_header + SECTION_SIZE
+bss_vaddr       equ     bss_header + SECTION_VADDR
+bss_size        equ     bss_header + SECTION_SIZE
 
 file_bytes      equ     HEADER_BYTES + (file_body_end - info)

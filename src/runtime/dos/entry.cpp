@@ -2,6 +2,13 @@
 // and SS select the program's memory block, ESP is at its top, above .bss,
 // with the stack of the loader's settings below it, and FS selects the
 // loader's DOS memory with the information block at offset 0.
+#include "runtime/dos/loader_info_fields.h"
+
+// The block's numbers as text for the assembler.
+#define ENTRY_TEXT(number) ENTRY_DIGITS(number)
+#define ENTRY_DIGITS(number) #number
+
+// At most the bytes of the block that this program knows are copied.
 asm(R"(
     .text
     .globl start
@@ -13,10 +20,10 @@ start:
     shrl $2, %ecx
     xorl %eax, %eax
     rep stosl
-    movl %fs:16, %ecx
-    cmpl $0x54, %ecx
+    movl %fs:)" ENTRY_TEXT(LOADER_INFO_SIZE_AT) R"(, %ecx
+    cmpl $)" ENTRY_TEXT(LOADER_INFO_BYTES) R"(, %ecx
     jbe 1f
-    movl $0x54, %ecx
+    movl $)" ENTRY_TEXT(LOADER_INFO_BYTES) R"(, %ecx
 1:  xorl %esi, %esi
     movl $_runtime_loader_info, %edi
     rep movsb %fs:(%esi), %es:(%edi)

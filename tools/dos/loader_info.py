@@ -1,0 +1,151 @@
+#!/usr/bin/env python3
+"""The information block of our real-mode loader (src/loader/dos), defined
+here once: its fields in order and the settings it carries as assembled.
+The build writes from this table the loader's NASM include and the run time's
+C++ header; loader_settings.py and the tests take their offsets from it.
+
+    loader_info.py --nasm FILE --cxx FILE
+
+Each file is written only when its text changes, so a configure run that
+changes nothing rebuilds nothing.
+"""
+import argparse
+import sys
+from dataclasses import dataclass
+from itertools import accumulate
+
+MAGIC = b"dosdigest loader"
+
+# The settings, as the loader is assembled; loader_settings.py changes them
+# in a built program.
+DEFAULT_STACK = 1 << 20            # bytes of the program's stack
+DEFAULT_TRANSFER = 16 * 1024       # bytes of the transfer buffer in DOS memory
+DEFAULT_HOST = b"HDPMI32.EXE"      # the DPMI host program started when none is active
+
+
+@dataclass(frozen=True)
+class Field:
+    name: str
+    kind: str          # "u16", "u32" or "text" (bytes, zero-filled)
+    bytes: int
+    what: str
+    default: object = 0
+
+
+def u16(name, what, default=0):
+    return Field(name, "u16", 2, what, default)
+
+
+def u32(name, what, default=0):
+    return Field(name, "u32", 4, what, default)
+
+
+def text(name, room, what, default=b""):
+    return Field(name, "text", room, what, default)
+
+
+BLOCK_SIZE = object()  # the size field's default: the block's own size
+
+FIELDS = [
+    text("magic", 16, "\"dosdigest loader\"", MAGIC),
+    u32("size", "bytes of this block as the loader knows it", BLOCK_SIZE),
+    u32("minimum_stack", "stack below the top of the block (a setting)", DEFAULT_STACK),
+    u32("memory_handle", "DPMI handle of the block the image sits in"),
+    u32("initial_size", "bytes of that block: image, .bss, stack"),
+    u16("transfer_size", "bytes of the transfer buffer kept in DOS memory (a setting)", DEFAULT_TRANSFER),
+    u16("transfer_selector", "selector of the transfer buffer"),
+    u16("transfer_segment", "real-mode segment of the transfer buffer"),
+    u16("psp_selector", "selector of the program's PSP"),
+    u16("loader_code_selector", "the loader's own code selector"),
+    u16("environment_size", "bytes of the environment up to the program's path"),
+    text("base_name", 8, "the program's file name without extension"),
+    text("program_name", 16, "the program's file name"),
+    text("host_file_name", 16, "the DPMI host program the loader starts, zero-terminated (a setting)",
+         DEFAULT_HOST),
+]
+
+# Offset and bytes of each field by name; the block's size.
+AT = dict(zip([field.name for field in FIELDS], accumulate([0] + [field.bytes for field in FIELDS[:-1]])))
+ROOM = {field.name: field.bytes for field in FIELDS}
+BYTES = sum(ROOM.values())
+
+
+def default_of(field):
+    return BYTES if field.default is BLOCK_SIZE else field.default
+
+
+def nasm_text():
+    """The block as the loader assembles it, with a label per field and
+    INFO_<FIELD>_BYTES for the room of each."""
+    lines = ["; The loader's information block, written by tools/dos/loader_info.py from",
+             "; its table when the build is configured: change the table, not this file.",
+             "info:"]
+    width = max(len(field.name) for field in FIELDS) + len("info_: ")
+    for field in FIELDS:
+        label = ("info_%s:" % field.name).ljust(width)
+        value = default_of(field)
+        if field.kind == "text":
+            if value:
+                assert all(0x20 <= c < 0x7F and c != ord("'") for c in value) and len(value) <= field.bytes
+                lines.append("%sdb      '%s'" % (label, value.decode("ascii")))
+                if len(value) < field.bytes:
+                    lines.append("%stimes %d db 0" % (" " * width, field.bytes - len(value)))
+            else:
+                lines.append("%stimes %d db 0" % (label, field.bytes))
+        else:
+            lines.append("%s%s      %d" % (label, {"u16": "dw", "u32": "dd"}[field.kind], value))
+    lines.append("info_end:")
+    lines.append("")
+    names = ["INFO_%s_BYTES" % field.name.upper() for field in FIELDS]
+    width = max(len(name) for name in names) + 1
+    for field, name in zip(FIELDS, names):
+        lines.append("%sequ     %d" % (name.ljust(width), field.bytes))
+    return "\n".join(lines) + "\n"
+
+
+def cxx_text():
+    """The block as the run time reads it: the struct and, for the assembler
+    text of the entry point, LOADER_INFO_<FIELD>_AT and LOADER_INFO_BYTES."""
+    types = {"u16": "std::uint16_t %s;", "u32": "std::uint32_t %s;", "text": "char %s[%d];"}
+    lines = ["// The loader's information block, written by tools/dos/loader_info.py from",
+             "// its table when the build is configured: change the table, not this file.",
+             "#pragma once", "", "#include <cstddef>", "#include <cstdint>", ""]
+    for field in FIELDS:
+        lines.append("#define LOADER_INFO_%s_AT %d" % (field.name.upper(), AT[field.name]))
+    lines += ["#define LOADER_INFO_BYTES %d" % BYTES, "", "namespace runtime {", "",
+              "#pragma pack(push, 1)", "struct LoaderInfo {"]
+    members = [types["text"] % (field.name, field.bytes) if field.kind == "text" else types[field.kind] % field.name
+               for field in FIELDS]
+    width = max(len(member) for member in members) + 1
+    for field, member in zip(FIELDS, members):
+        lines.append("    %s// %s" % (member.ljust(width), field.what))
+    lines += ["};", "#pragma pack(pop)"]
+    for field in FIELDS:
+        lines.append("static_assert(offsetof(LoaderInfo, %s) == LOADER_INFO_%s_AT);" % (field.name, field.name.upper()))
+    lines += ["static_assert(sizeof(LoaderInfo) == LOADER_INFO_BYTES);", "", "}  // namespace runtime"]
+    return "\n".join(lines) + "\n"
+
+
+def write_if_changed(path, content):
+    try:
+        with open(path, encoding="ascii") as f:
+            if f.read() == content:
+                return
+    except FileNotFoundError:
+        pass
+    with open(path, "w", encoding="ascii") as f:
+        f.write(content)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--nasm", required=True, help="the loader's include")
+    parser.add_argument("--cxx", required=True, help="the run time's header")
+    args = parser.parse_args()
+    write_if_changed(args.nasm, nasm_text())
+    write_if_changed(args.cxx, cxx_text())
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
