@@ -84,7 +84,7 @@ def check_form(image, nm_symbols):
     expect("stack of at least 1 MiB (%d)" % settings["stack"], settings["stack"] >= 1 << 20)
     expect("transfer buffer of 16 KiB (%d)" % settings["transfer"], settings["transfer"] == 16384)
     expect("DPMI host HDPMI32.EXE (%s)" % settings["host"], settings["host"] == "HDPMI32.EXE")
-    expect("the loader's message for a missing host", b" must be beside the program or on PATH\0" in image[:start])
+    expect("the loader's message for a missing host", b" beside it or on PATH)\0" in image[:start])
     return problems
 
 

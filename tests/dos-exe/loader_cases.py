@@ -191,11 +191,11 @@ def line(path, reason):
 
 
 def no_host(path, host_name="HDPMI32.EXE"):
-    return line(path, "no DPMI host is active; %s must be beside the program or on PATH" % host_name)
+    return line(path, "no DPMI host (%s beside it or on PATH)" % host_name)
 
 
 def host_stayed_nowhere(path, host_path, code=4):
-    return line(path, "%s ran (return code %d) but no 32-bit DPMI host is active" % (host_path, code))
+    return line(path, "%s returned %d, no host" % (host_path, code))
 
 
 def extended_memory_needed(kib):
@@ -287,10 +287,10 @@ ROWS = [
         needs=frozenset({"dos-version"})),
     Row("too-little-conventional-memory", files({"HDPMI32.EXE": host, "KEEPMEM.COM": keepmem}),
         with_memory(Step("KEEPMEM 12 %s ABC.TXT" % TOP,
-                         line(TOP, "not enough conventional memory to load the program; free some"), 103))),
+                         line(TOP, "too little conventional memory to load; free some"), 103))),
     Row("too-little-memory-for-the-host", files({"HDPMI32.EXE": host, "KEEPMEM.COM": keepmem}),
-        [Step("KEEPMEM 30 %s ABC.TXT" % TOP,
-              line(TOP, "not enough conventional memory to start C:\\HDPMI32.EXE"), 103)]),
+        [Step("KEEPMEM 28 %s ABC.TXT" % TOP,
+              line(TOP, "no DOS memory for C:\\HDPMI32.EXE"), 103)]),
     # A machine of 1 MiB: the host itself finds too little memory and ends with 4.
     Row("host-without-memory", files({"HDPMI32.EXE": host}),
         [Step(PROGRAM + " ABC.TXT", b"HDPMI32: insufficient memory\r\n"
@@ -305,7 +305,7 @@ ROWS = [
     # An active host (our stand-in) whose switch to protected mode fails.
     Row("host-refuses-the-switch", files({"FAKEDPMI.COM": fake_host, "HDPMI32.EXE": host}),
         [Step("FAKEDPMI", b"", 0),
-         Step(PROGRAM + " ABC.TXT", line(TOP, "the DPMI host did not switch to 32-bit protected mode"), 106)]),
+         Step(PROGRAM + " ABC.TXT", line(TOP, "the DPMI host did not switch to 32-bit mode"), 106)]),
     # A host for 16-bit programs only counts as none. By full path: last in
     # its FreeDOS boot, a relative start here meets FreeCOM's own fault (see
     # twenty-starts-without-resident-host).
@@ -338,5 +338,5 @@ ROWS = [
     Row("loader-without-image", files({"DOSDIGST.EXE": loader_and(100), "HDPMI32.EXE": host}),
         [Step(PROGRAM + " ABC.TXT", cut_short(TOP), 110)]),
     Row("not-the-image", files({"DOSDIGST.EXE": not_an_image, "HDPMI32.EXE": host}),
-        [Step(PROGRAM + " ABC.TXT", line(TOP, "the program's file holds no 32-bit image behind its loader"), 110)]),
+        [Step(PROGRAM + " ABC.TXT", line(TOP, "the program's file holds no valid 32-bit image"), 110)]),
 ]

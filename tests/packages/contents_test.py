@@ -25,6 +25,10 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 import package_files as pf  # noqa: E402
 
+sys.path.insert(0, os.path.join(pf.ROOT, "tools", "dos"))
+import loader_info  # noqa: E402
+import loader_texts as loader_texts_of  # noqa: E402
+
 sys.path.insert(0, os.path.join(pf.ROOT, "tests", "e2e"))
 import expected as e  # noqa: E402
 
@@ -84,33 +88,6 @@ def start_up_texts():
     return [unescaped(t) for t in texts]
 
 
-# The loader's texts: each `t_name db 'text', 39, 's more', 0` line of its
-# source, its quoted parts and byte values joined. Only zero-terminated ones
-# are printed (PATH= and the section names are compared, not shown), and
-# pieces without a word (": ", the line end) belong to every line.
-LOADER_TEXT = re.compile(r"^(t_\w+)\s+db\s+(.*)$", re.M)
-LOADER_PART = re.compile(r"\s*(?:'([^']*)'|(\d+))\s*(?:,|;.*$|$)")
-
-
-def loader_texts():
-    """Every text the loader prints, from src/loader/dos/loader.asm as assembled."""
-    texts = []
-    for name, operands in LOADER_TEXT.findall(source("src", "loader", "dos", "loader.asm")):
-        parts, at = [], 0
-        while at < len(operands) and not operands[at:].lstrip().startswith(";"):
-            part = LOADER_PART.match(operands, at)
-            if not part or part.end() == at:
-                raise ValueError("loader.asm: cannot read the text of %s: %r" % (name, operands))
-            parts.append(part.group(1) if part.group(1) is not None else chr(int(part.group(2))))
-            at = part.end()
-        text = "".join(parts[:-1])
-        if parts[-1:] == ["\0"] and re.search(r"[A-Za-z]{2}", text) and text.isprintable():
-            texts.append(text)
-    if len(texts) < 10:
-        raise ValueError("loader.asm: only %d texts found; has its layout changed?" % len(texts))
-    return texts
-
-
 def table_lines():
     """Whole lines as the end-to-end table builds them, for the manual's examples."""
     blocks = [e.BANNER, e.HINT, e.TOO_SMALL, e.fatal_arguments(b"No"), e.fatal_arguments(b"Too many"),
@@ -146,13 +123,10 @@ def manual_problems(where, data):
             problems.append("%s lacks the program's text %r" % (where, piece))
     # The loader builds its lines from these pieces; each must stand whole on
     # one line of the manual.
-    loader = source("src", "loader", "dos", "loader.asm")
-    host = re.search(r"^info_host_name:\s+db\s+'([^']+)'", loader, re.M).group(1)
-    pieces = loader_texts()
+    texts = loader_texts_of.printed_texts()
     # The 104 line names the host of the settings between two pieces.
-    no_host = [p for p in pieces if p.startswith("no DPMI host")] + [host] + [
-        p for p in pieces if p.startswith(" must be beside")]
-    for piece in pieces + ["".join(no_host)]:
+    no_host = texts["t_no_host_1"] + loader_info.DEFAULT_HOST.decode() + texts["t_no_host_2"]
+    for piece in list(texts.values()) + [no_host]:
         if not any(piece.strip() in m for m in manual_lines):
             problems.append("%s lacks the loader's text %r" % (where, piece))
     for topic in TOPICS:

@@ -89,22 +89,22 @@ t_colon         db      ': ', 0
 t_crlf          db      13, 10, 0
 t_dos_version   db      'this program needs DOS 3.0 or later', 0
 t_no_path       db      'the program', 39, 's own path is missing from the environment', 0
-t_low_memory    db      'not enough conventional memory to load the program; free some', 0
-t_host_memory   db      'not enough conventional memory to start ', 0
-t_no_host_1     db      'no DPMI host is active; ', 0
-t_no_host_2     db      ' must be beside the program or on PATH', 0
-t_not_started   db      ' could not be started (DOS error ', 0
-t_ran_1         db      ' ran (return code ', 0
-t_ran_2         db      ') but no 32-bit DPMI host is active', 0
+t_low_memory    db      'too little conventional memory to load; free some', 0
+t_host_memory   db      'no DOS memory for ', 0
+t_no_host_1     db      'no DPMI host (', 0
+t_no_host_2     db      ' beside it or on PATH)', 0
+t_not_started   db      ' failed (DOS error ', 0
+t_ran_1         db      ' returned ', 0
+t_ran_2         db      ', no host', 0
 t_close_paren   db      ')', 0
-t_no_switch     db      'the DPMI host did not switch to 32-bit protected mode', 0
+t_no_switch     db      'the DPMI host did not switch to 32-bit mode', 0
 t_descriptors   db      'the DPMI host gave no descriptors', 0
 t_ext_memory_1  db      'not enough extended memory (', 0
 t_ext_memory_2  db      ' KiB needed)', 0
 t_cannot_open   db      'cannot open the program', 39, 's file', 0
 t_cannot_read   db      'cannot read the program', 39, 's file', 0
 t_cut_short     db      'the program', 39, 's file is cut short', 0
-t_not_image     db      'the program', 39, 's file holds no 32-bit image behind its loader', 0
+t_not_image     db      'the program', 39, 's file holds no valid 32-bit image', 0
 t_path_name     db      'PATH='
 t_section_names db      '.text', 0, 0, 0, '.data', 0, 0, 0, '.bss', 0, 0, 0, 0
 empty_tail      db      0, 13
