@@ -240,13 +240,14 @@ def chs(lba):
     return bytes([head, ((cylinder >> 2) & 0xC0) | (sector + 1), cylinder & 0xFF])
 
 
-def make_disk(path, stage):
-    """An MBR with one FAT16 partition holding the tree under stage."""
-    size = sum(len(d) for d in files_of(stage).values())
-    cylinders = max(MIN_CYLINDERS, -(-(2 * size + (1 << 20)) // CYLINDER))
+def partitioned(path, cylinders, kind=None):
+    """A disk of that many cylinders with an MBR and one partition of that
+    kind (by default FAT16 as its size wants), not yet formatted; the mtools
+    image name of the partition and its sectors."""
     total = cylinders * HEADS * SECTORS
     sectors = total - PARTITION_START
-    kind = 0x04 if total < 65536 else 0x06
+    if kind is None:
+        kind = 0x04 if total < 65536 else 0x06
     entry = (b"\x80" + chs(PARTITION_START) + bytes([kind]) + chs(total - 1)
              + PARTITION_START.to_bytes(4, "little") + sectors.to_bytes(4, "little"))
     mbr = bytearray(512)
@@ -256,6 +257,49 @@ def make_disk(path, stage):
         f.write(mbr)
         f.truncate(total * 512)
     image = "%s@@%d" % (path, PARTITION_START * 512)
+    return image, sectors
+
+
+def small_disk(path, cylinders=1, full=False):
+    """A FAT12 disk for D: (one cylinder: about 500 KiB); full: a file
+    FILLER.BIN takes every byte that is free. (path, cylinders), as Session's
+    disk_d wants them."""
+    image, sectors = partitioned(path, cylinders, kind=0x01)
+    _mtools("mformat", "-i", image, "-T", str(sectors), "-h", str(HEADS), "-s", str(SECTORS),
+            "-H", str(PARTITION_START), "-v", "SMALL", "::")
+    if full:
+        free = disk_free(image)
+        with tempfile.NamedTemporaryFile() as filler:
+            filler.truncate(free)
+            filler.flush()
+            _mtools("mcopy", "-i", image, filler.name, "::/FILLER.BIN")
+        if disk_free(image) != 0:
+            raise RuntimeError("%s: %d bytes still free after the filler" % (path, disk_free(image)))
+    return path, cylinders
+
+
+def disk_free(image):
+    said = _mtools("mdir", "-i", image, "::/").decode(errors="replace")
+    found = re.search(r"([\d ]+) bytes free", said)
+    if not found:
+        raise RuntimeError("mdir says no free space: %s" % said)
+    return int(found.group(1).replace(" ", ""))
+
+
+def disk_files(path):
+    """The files of the partition of a disk from small_disk, with their bytes."""
+    image = "%s@@%d" % (path, PARTITION_START * 512)
+    with tempfile.TemporaryDirectory() as back:
+        _mtools("mcopy", "-s", "-n", "-i", image, "::/*", back + "/")
+        upper_case(back)
+        return files_of(back)
+
+
+def make_disk(path, stage):
+    """An MBR with one FAT16 partition holding the tree under stage."""
+    size = sum(len(d) for d in files_of(stage).values())
+    cylinders = max(MIN_CYLINDERS, -(-(2 * size + (1 << 20)) // CYLINDER))
+    image, sectors = partitioned(path, cylinders)
     _mtools("mformat", "-i", image, "-T", str(sectors), "-h", str(HEADS), "-s", str(SECTORS),
             "-H", str(PARTITION_START), "-c", "4", "-v", "TESTS", "::")
     entries = sorted(os.listdir(stage))
@@ -268,10 +312,12 @@ class Session:
     """One boot: the program (a file on this machine, put at C:\\NAME), the files
     `beside` it (DOS name -> path or bytes), the memory setup, the commands to
     start first, a timeout for each boot (default from the number of runs), and
-    how many times a boot that overran it is made afresh and tried again."""
+    how many times a boot that overran it is made afresh and tried again.
+    disk_d: a disk image of the test's own (see small_disk) that DOS sees as
+    D:, left as the boot leaves it for the test to read."""
 
     def __init__(self, program=None, name=None, memory=DEFAULT_MEMORY, start=(), beside=None,
-                 timeout=None, work=None, helpers=None, retries=1):
+                 timeout=None, work=None, helpers=None, retries=1, disk_d=None):
         if memory not in MEMORY:
             raise ValueError("memory setup %r: one of %s" % (memory, ", ".join(MEMORY)))
         self.program = program
@@ -283,6 +329,7 @@ class Session:
         self.work = work
         self.helpers = helpers
         self.retries = retries
+        self.disk_d = disk_d
 
     def batch(self, runs):
         lines = [b"@ECHO OFF"]
@@ -363,7 +410,7 @@ class Session:
             make_floppy(floppy, self.memory)
             image, cylinders = make_disk(disk, stage)
             began = time.monotonic()
-            status, console, problem = boot(floppy, disk, cylinders, timeout, bios)
+            status, console, problem = boot(floppy, disk, cylinders, timeout, bios, self.disk_d)
             seconds = time.monotonic() - began
             with open(bios, "rb") as f:
                 stalls = f.read().count(IDE_STALL)
@@ -415,7 +462,7 @@ def upper_case(directory):
                 os.rename(os.path.join(root, name), os.path.join(root, name.upper()))
 
 
-def boot(floppy, disk, cylinders, timeout, bios_log):
+def boot(floppy, disk, cylinders, timeout, bios_log, disk_d=None):
     """Boots FreeDOS from the floppy with C: and waits for QEMU to end; returns
     (exit status or None, QEMU's own output, problem or None).
 
@@ -435,6 +482,11 @@ def boot(floppy, disk, cylinders, timeout, bios_log):
         "-device", "ide-hd,drive=c,bus=ide.0,unit=0,cyls=%d,heads=%d,secs=%d" % (cylinders, HEADS, SECTORS),
         "-boot", "a", "-device", "isa-debug-exit,iobase=0xf4,iosize=0x04",
     ]
+    if disk_d:
+        image, d_cylinders = disk_d
+        command[-4:-4] = [
+            "-drive", "file=%s,format=raw,if=none,id=d" % image,
+            "-device", "ide-hd,drive=d,bus=ide.0,unit=1,cyls=%d,heads=%d,secs=%d" % (d_cylinders, HEADS, SECTORS)]
     machine = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
                                stdin=subprocess.DEVNULL)
     try:

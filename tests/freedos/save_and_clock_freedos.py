@@ -1,0 +1,103 @@
+#!/usr/bin/env python3
+"""dosdigest.exe on FreeDOS in QEMU where the disk or the clock runs out:
+
+- a result file on a full disk D: of its own (a small FAT12 disk that a
+  filler takes to the last byte): the save fails, the file that the program
+  made is deleted, and a second run tries the same name again;
+- a run across midnight: SETTICK.COM puts the BIOS's tick count two seconds
+  before its restart, and a run of some seconds must show its real time, not
+  the 3,492,524,3xx s of a count taken as it stands; SETTICK reads the count
+  afterwards to show that it did restart.
+
+    save_and_clock_freedos.py --exe dosdigest.exe [--memory jemmex]
+"""
+import argparse
+import os
+import re
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
+import expected as e  # noqa: E402
+import freedos_session as fd  # noqa: E402
+
+NAME = "DOSDIGST.EXE"
+ABC = b"abc"
+TICKS_PER_DAY = 0x1800B0
+BEFORE_MIDNIGHT = 36  # ticks: about two seconds
+# Hashed at FreeDOS's 2 to 3 MB/s in QEMU: a few seconds, well past midnight.
+BIG = bytes(i % 251 for i in range(10486360))
+TIME_LINE = re.compile(rb"Time <===> Performance\r\n(?:Less than 1\.5 s <===> \?\?\? .*|(\d+) s <===> \d+ KiB/s !!!.*)\r\n")
+
+
+def saving_problems(results, disk):
+    """Two runs that save to D:\\OUT.TXT on the full disk."""
+    want = e.BANNER + e.measured(3, "dos") + e.report(b"ABC.TXT", ABC, 3) + e.writing(b"D:\\OUT.TXT", None, e.FAILURE)
+    problems = []
+    for attempt, result in zip(("first", "second"), results):
+        if result.output != want:
+            problems.append("%s run printed %r, expected %r" % (attempt, result.output, want))
+        if result.errorlevel != 0:
+            problems.append("%s run: errorlevel %s" % (attempt, result.errorlevel))
+    left = sorted(set(fd.disk_files(disk)) - {"FILLER.BIN"})
+    if left:
+        problems.append("D: holds %s after the failed saves" % left)
+    return problems
+
+
+def midnight_problems(set_tick, run, read_tick):
+    problems = []
+    if set_tick.errorlevel != 0 or read_tick.errorlevel != 0:
+        problems.append("SETTICK: errorlevels %s and %s" % (set_tick.errorlevel, read_tick.errorlevel))
+    count = read_tick.output.strip() if read_tick.output else b""
+    if not count.isdigit() or int(count) >= TICKS_PER_DAY - BEFORE_MIDNIGHT:
+        problems.append("the tick count after the run is %r: it did not pass midnight" % count)
+    output = run.output or b""
+    head = e.BANNER + e.measured(len(BIG), "dos")
+    if not output.startswith(head):
+        problems.append("the run printed %r" % output[:400])
+    found = TIME_LINE.search(output)
+    if not found:
+        problems.append("no time line in %r" % output[-300:])
+    elif found.group(1) is not None and int(found.group(1)) > 600:
+        problems.append("the run across midnight took %s s by its own count" % found.group(1).decode())
+    result = e.result_text(b"BIG.BIN", BIG)
+    if result not in output:
+        problems.append("no result text %r in %r" % (result, output[-400:]))
+    return problems
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--exe", required=True)
+    parser.add_argument("--memory", choices=sorted(fd.MEMORY), default=fd.DEFAULT_MEMORY)
+    args = parser.parse_args()
+    fd.files_or_skip("full disk and midnight on FreeDOS", args.memory, [fd.HOST])
+    with tempfile.TemporaryDirectory(prefix="freedos-full-") as work:
+        disk = os.path.join(work, "d.img")
+        fd.small_disk(disk, full=True)
+        settick = b"C:\\SETTICK.COM"
+        runs = [fd.Run([b"ABC.TXT", b"D:\\OUT.TXT"], {"abc.txt": ABC}),
+                fd.Run([b"ABC.TXT", b"D:\\OUT.TXT"], {"abc.txt": ABC}),
+                fd.Run([b"%d" % (TICKS_PER_DAY - BEFORE_MIDNIGHT)], program=settick),
+                fd.Run([b"BIG.BIN"], {"big.bin": BIG}),
+                fd.Run([], program=settick)]
+        session = fd.Session(args.exe, NAME, args.memory, disk_d=(disk, 1), timeout=240,
+                             beside={"HDPMI32.EXE": fd.shared(fd.HOST), "SETTICK.COM": fd.helper("settick")})
+        outcome = session.run(runs)
+        checks = [("result-on-a-full-disk-twice", saving_problems(outcome.results[:2], disk)),
+                  ("run-across-midnight", midnight_problems(*outcome.results[2:]))]
+    failed = 0
+    for name, problems in checks:
+        print("%s %s" % ("FAIL" if problems else "ok  ", name))
+        for problem in problems:
+            print("    " + problem)
+        failed += bool(problems)
+    failed += fd.report_boot(len(runs), outcome)
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
