@@ -229,7 +229,7 @@ void run_checks()
     std::uint16_t data_selector = 0;
     asm("movw %%ds, %0" : "=r"(data_selector));
 
-    check("loader information block copied", memcmp(loader.magic, "dosdigest loader", 16) == 0 && loader.size >= 0x54);
+    check("loader information block copied", memcmp(loader.magic, "dosdigest loader", 16) == 0 && loader.size >= sizeof(runtime::LoaderInfo));
     check("loader settings: stack of 1 MiB or more", loader.minimum_stack >= 1024 * 1024);
     check("loader settings: transfer buffer of 16 KiB", loader.transfer_size == 16384);
     check("loader settings: host HDPMI32.EXE", memcmp(loader.host_file_name, "HDPMI32.EXE", 12) == 0);
