@@ -155,8 +155,9 @@ def seconds_of(ticks):
 
 
 def ticks_showing(seconds):
-    """Every tick count that shows as that many seconds."""
-    return range(max(0, -(-(91 * seconds - 45) // 5)), (91 * seconds + 45) // 5 + 1)
+    """Every tick count that shows as that many seconds (18.2 of them a second)."""
+    near = seconds * 91 // 5
+    return [t for t in range(max(0, near - 20), near + 21) if seconds_of(t) == seconds]
 
 
 def kib_per_second(hashed, ticks):
@@ -258,7 +259,7 @@ def timed_match(want, printed):
         return False
     rest = printed[len(head):]
     rest_lines = rest.split(CRLF)
-    for count in range(len(PROGRESS_SECONDS) + 1):
+    for count in range(len(rest_lines)):
         progress = rest_lines[:count]
         block = b"".join(line + CRLF for line in progress) + (CRLF if count else b"")
         if not rest.startswith(block + report):
