@@ -25,6 +25,7 @@ sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
 import cases  # noqa: E402
 import dosbox_session as box  # noqa: E402
+import expected as e  # noqa: E402
 from run_cases import file_problems, files_of, show  # noqa: E402
 
 SHORT_NAME = re.compile(rb"^[^.\\/ ]{1,8}(\.[^.\\/ ]{1,3})?$")
@@ -84,15 +85,17 @@ def native_or_none(native):
 
 def output_problems(case, printed, native_printed):
     """What is wrong with a row's standard output (None: no output file), by
-    the table and, when given, by the native dosdigest's output."""
+    the table and, when given, by the native dosdigest's output. The time
+    line and progress lines may be those of any elapsed time: an emulated
+    machine can be slow."""
     if printed is None:
         return ["no output file: the row did not run"]
     problems = []
     want = case.stdout("dos")
-    if printed != want:
+    if not e.timed_match(want, printed):
         problems.append("standard output differs from the table:\n  " + "\n  ".join(
             difflib.unified_diff(show(want), show(printed), "table", "dosdigest.exe", lineterm="")))
-    if native_printed is not None and printed != native_printed:
+    if native_printed is not None and not e.timed_match(native_printed, printed):
         problems.append("standard output differs from the native dosdigest's")
     return problems
 

@@ -152,7 +152,7 @@ def main():
             # the manual's length is after its next edit.
             want = hashed(b"DOC\\DOSDIGST\\DIGEST.TXT", manual, 8192)
         problems = []
-        if out != want:
+        if out is None or not e.timed_match(want, out):
             problems.append("printed %r,\n    expected %r" % (out, want))
         elif banner not in out.split(e.CRLF):
             problems.append("no banner line of version %s" % pf.version())

@@ -84,7 +84,7 @@ def main():
     failed = 0
     for (name, _, _, want, after), done in zip(table, dones):
         problems = []
-        if done.output != want:
+        if done.output is None or not e.timed_match(want, done.output):
             problems.append("printed %r,\n    expected %r" % (done.output, want))
         if done.errorlevel != 0:
             problems.append("errorlevel %r, expected 0" % done.errorlevel)

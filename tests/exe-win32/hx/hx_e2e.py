@@ -27,6 +27,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "..", "e2e"))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "dos-exe"))
 import hx_session as hx  # noqa: E402
 import cases  # noqa: E402
+import expected as e  # noqa: E402
 import e2e_dosbox  # noqa: E402
 import wine_runs_test  # noqa: E402
 from run_cases import show  # noqa: E402
@@ -129,7 +130,7 @@ def main():
         problems = []
         if done.output is None:
             problems.append("no output file: the row did not run")
-        elif done.output != row[3]:
+        elif not e.timed_match(row[3], done.output):
             problems.append("standard output differs:\n  " + "\n  ".join(
                 difflib.unified_diff(show(row[3]), show(done.output), "expected", "under HX", lineterm="")))
         if done.errorlevel != 0:
