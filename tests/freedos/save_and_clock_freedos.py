@@ -29,7 +29,6 @@ TICKS_PER_DAY = 0x1800B0
 BEFORE_MIDNIGHT = 36  # ticks: about two seconds
 # Hashed at FreeDOS's 2 to 3 MB/s in QEMU: a few seconds, well past midnight.
 BIG = bytes(i % 251 for i in range(10486360))
-TIME_LINE = re.compile(rb"Time <===> Performance\r\n(?:Less than 1\.5 s <===> \?\?\? .*|(\d+) s <===> \d+ KiB/s !!!.*)\r\n")
 
 
 def saving_problems(results, disk):
@@ -54,18 +53,16 @@ def midnight_problems(set_tick, run, read_tick):
     count = read_tick.output.strip() if read_tick.output else b""
     if not count.isdigit() or int(count) >= TICKS_PER_DAY - BEFORE_MIDNIGHT:
         problems.append("the tick count after the run is %r: it did not pass midnight" % count)
+    # All of it by the rules for the run's own elapsed time: a time of some
+    # seconds and, should the run be slow, progress lines that fit it.
+    want = e.BANNER + e.measured(len(BIG), "dos") + e.report(b"BIG.BIN", BIG, len(BIG))
     output = run.output or b""
-    head = e.BANNER + e.measured(len(BIG), "dos")
-    if not output.startswith(head):
-        problems.append("the run printed %r" % output[:400])
-    found = TIME_LINE.search(output)
-    if not found:
-        problems.append("no time line in %r" % output[-300:])
-    elif found.group(1) is not None and int(found.group(1)) > 600:
-        problems.append("the run across midnight took %s s by its own count" % found.group(1).decode())
-    result = e.result_text(b"BIG.BIN", BIG)
-    if result not in output:
-        problems.append("no result text %r in %r" % (result, output[-400:]))
+    if not e.timed_match(want, output):
+        problems.append("the run across midnight printed %r" % output[-400:])
+    # The rules allow any time; across midnight it must still be the real one.
+    seconds = [int(n) for n in re.findall(rb"\r\n(\d+) s [,<]", output)]
+    if any(n > 600 for n in seconds):
+        problems.append("the run across midnight took %d s by its own count" % max(seconds))
     return problems
 
 
