@@ -5,21 +5,28 @@
 
 #include <fstream>
 #include <map>
-#include <regex>
+#include <sstream>
 #include <string>
 
 #include "platform/return_codes.h"
 
 namespace {
 
+// "RC_NAME equ N" lines, with any blanks around the words and a comment after.
 std::map<std::string, int> loader_return_codes()
 {
     std::ifstream source(LOADER_SOURCE);
     std::map<std::string, int> codes;
-    std::regex equate(R"(^\s*(RC_\w+)\s+equ\s+(\d+)\s*(;.*)?$)", std::regex::icase);
-    std::smatch match;
     for (std::string line; std::getline(source, line);) {
-        if (std::regex_match(line, match, equate)) codes[match[1]] = std::stoi(match[2]);
+        std::istringstream words(line.substr(0, line.find(';')));
+        std::string name;
+        std::string equ;
+        std::string value;
+        std::string more;
+        if (!(words >> name >> equ >> value) || words >> more) continue;
+        if (name.rfind("RC_", 0) != 0 || (equ != "equ" && equ != "EQU")) continue;
+        if (value.find_first_not_of("0123456789") != std::string::npos) continue;
+        codes[name] = std::stoi(value);
     }
     return codes;
 }
