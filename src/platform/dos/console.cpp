@@ -11,9 +11,6 @@
 namespace dos {
 namespace {
 
-// Device information: a character device (bit 7) that is the console's input
-// (bit 0) and output (bit 1).
-constexpr std::uint16_t console_device_bits = 0x83;
 constexpr std::uint8_t light_grey_on_black = 0x07;
 constexpr std::uint8_t black = 0x00;
 
@@ -192,7 +189,7 @@ ConsoleMode console_mode()
     if (chosen_mode == ConsoleMode::undecided) {
         std::uint16_t information = 0;
         bool console = dos_device_information(standard_output, information).ok &&
-                       (information & console_device_bits) == console_device_bits;
+                       (information & device_console_bits) == device_console_bits;
         chosen_mode = console ? ConsoleMode::screen : ConsoleMode::stream;
     }
     return chosen_mode;

@@ -1,6 +1,7 @@
 // The PC's and DOS's own numbers, one definition for the DOS side, which reads
 // them, and the stand-in PC, which keeps them: the BIOS data area, text memory,
-// the standard handles, DOS's error codes and the find record's layout.
+// the standard handles, device information, DOS's error codes and the find
+// record's layout.
 #pragma once
 
 #include <cstdint>
@@ -27,6 +28,12 @@ constexpr std::uint8_t monochrome_mode = 7;
 constexpr std::uint16_t standard_input = 0;
 constexpr std::uint16_t standard_output = 1;
 constexpr std::uint16_t standard_error = 2;
+
+// ---- Device information (IOCTL 4400h): the bits that make a handle the console.
+constexpr std::uint16_t device_console_input = 0x01;
+constexpr std::uint16_t device_console_output = 0x02;
+constexpr std::uint16_t device_is_character = 0x80;
+constexpr std::uint16_t device_console_bits = device_is_character | device_console_input | device_console_output;
 
 // ---- DOS error codes.
 constexpr std::uint16_t error_invalid_function = 0x01;

@@ -22,6 +22,9 @@ namespace {
 constexpr std::uint16_t console_device = 0x80D3;  // character device, console in and out
 constexpr std::uint16_t null_device = 0x8084;     // character device, the NUL device
 constexpr std::uint16_t disk_file_on_c = 0x0002;  // a file, drive C
+static_assert((console_device & dos::device_console_bits) == dos::device_console_bits, "the side takes it for the console");
+static_assert((null_device & dos::device_console_bits) != dos::device_console_bits, "the side takes it for no console");
+static_assert((disk_file_on_c & dos::device_is_character) == 0, "a file is no device");
 
 std::uint8_t high_byte(std::uint32_t value) { return static_cast<std::uint8_t>((value >> 8) & 0xFF); }
 std::uint8_t low_byte(std::uint32_t value) { return static_cast<std::uint8_t>(value & 0xFF); }
