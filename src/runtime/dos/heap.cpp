@@ -15,7 +15,8 @@ namespace {
 constexpr std::size_t alignment = 2 * sizeof(void*);
 constexpr std::size_t header_size = 2 * sizeof(std::size_t);
 constexpr std::size_t smallest_block = (sizeof(HeapBlock) + alignment - 1) / alignment * alignment;
-// 32 bits, so that the tests' x86_64 heap holds the tag that i386 holds.
+// 32 bits: the same tag in dosdigest.exe's i386 heap and in the native tests'
+// x86_64 one (a wider constant was cut to these low 32 bits on i386 alone).
 constexpr std::uint32_t in_use_tag = 0x110CA7ED;
 constexpr std::size_t free_tag = 0;
 static_assert(header_size % alignment == 0, "payloads stay aligned");
