@@ -173,9 +173,9 @@ void delete_file(dos::RealModeRegisters& registers)
     std::string dos_name = name_at(registers);
     std::string path;
     bool found = false;
-    if (!fits_dos(dos_name) || !resolve_name(dos_name, path, found)) return fail(registers, path_not_found);
-    if (!found) return fail(registers, file_not_found);
-    if (is_directory(path) || ::unlink(path.c_str()) != 0) return fail(registers, access_denied);
+    if (!fits_dos(dos_name) || !resolve_name(dos_name, path, found)) return fail(registers, dos::error_path_not_found);
+    if (!found) return fail(registers, dos::error_file_not_found);
+    if (is_directory(path) || ::unlink(path.c_str()) != 0) return fail(registers, dos::error_access_denied);
     succeed(registers);
 }
 
