@@ -110,7 +110,7 @@ void take_selector()
 
 std::uint32_t text_page()
 {
-    std::uint32_t base = standin::peek(0x449) == 7 ? standin::monochrome_text_memory : standin::colour_text_memory;
+    std::uint32_t base = standin::peek(0x449) == 7 ? dos::monochrome_text_memory : dos::colour_text_memory;
     return base + standin::peek_word(0x44E);
 }
 
@@ -207,7 +207,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     std::vector<Range> allowed = {{bios_cursor_positions, bios_cursor_positions + 16},
-                                  {standin::bios_tick_count, standin::bios_tick_count + 4}};
+                                  {dos::bios_tick_count, dos::bios_tick_count + 4}};
     if (text) allowed.push_back({page, page + page_bytes});
     require_unchanged_outside(before, allowed);
     for (int r = 0; r < rows; ++r) {

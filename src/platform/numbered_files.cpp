@@ -18,6 +18,7 @@ struct FileSlot {
     Stream* stream = nullptr;
     bool made_here = false;     // by open_file_for_writing: the file is ours to delete
     bool write_failed = false;  // a put_text fell short
+    std::uint32_t bytes_written = 0;
     Text name;                  // kept for the delete, for files made here only
 };
 
@@ -37,7 +38,7 @@ bool is_open(unsigned file_number)
 void take_slot(unsigned file_number, Stream* stream, bool made_here, Text&& name)
 {
     setvbuf(stream, nullptr, full_buffering, file_buffer_size);
-    file_table[file_number] = FileSlot{stream, made_here, false, static_cast<Text&&>(name)};
+    file_table[file_number] = FileSlot{stream, made_here, false, 0, static_cast<Text&&>(name)};
     error_register = file_ok;
 }
 
@@ -98,6 +99,7 @@ void put_text(unsigned file_number, const Text& text)
     FileSlot& slot = file_table[file_number];
     std::uint32_t written = fwrite(text.data(), 1, length, slot.stream);
     if (written < length) slot.write_failed = true;
+    slot.bytes_written += written;
     error_register = written < length ? file_write_failed : file_ok;
 }
 
@@ -109,6 +111,7 @@ void close_file(unsigned file_number)
     }
     FileSlot& slot = file_table[file_number];
     bool closed = fclose(slot.stream) == 0;
+    if (slot.made_here && closed && !slot.write_failed) closed = saved_whole(slot.name, slot.bytes_written);
     if (slot.made_here && (!closed || slot.write_failed)) remove_file(slot.name);
     slot = FileSlot{};  // free whatever the close reported
     error_register = closed ? file_ok : file_write_failed;

@@ -60,6 +60,11 @@ Stream* create_new_file(const Text& name, bool& name_taken);
 // Deletes a file that create_new_file made and the program has closed; false
 // when the system refused.
 bool remove_file(const Text& name);
+// Whether a file that the program wrote and closed holds that many bytes, as
+// far as the side must look: dosdigest reads a disk file's length back, since
+// DOSBox takes every write on a full disk and loses the bytes at its own
+// close, unreported; windigest's platform reports a failed write itself.
+bool saved_whole(const Text& name, std::uint32_t length);
 
 // ---- Numbered files (one table for both sides: numbered_files.cpp).
 // File numbers are 1 to 255; every operation sets the error register.

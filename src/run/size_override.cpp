@@ -45,7 +45,9 @@ void parse_size_override(bool stop_at_invalid, std::uint64_t& output)
             continue;
         }
         if (c == '\'') continue;
-        if (c > 96) c -= 32;  // a to z read as A to Z
+        // Every byte above 96 drops by 32, not only a to z; of them only
+        // a to f come out as digits (A to F), the rest stay invalid.
+        if (c > 96) c -= 32;
 
         const int d = digit_value(c, hex);
         if (d < 0) {

@@ -47,7 +47,7 @@ protected:
         for (int row = 0; row < count; ++row) {
             std::string label = "ROW " + std::to_string(row);
             for (std::size_t i = 0; i < label.size(); ++i) {
-                std::uint32_t at = standin::colour_text_memory + 2u * static_cast<std::uint32_t>(row * 80 + static_cast<int>(i));
+                std::uint32_t at = dos::colour_text_memory + 2u * static_cast<std::uint32_t>(row * 80 + static_cast<int>(i));
                 standin::poke(at, static_cast<std::uint8_t>(label[i]));
             }
         }
@@ -75,7 +75,7 @@ TEST_F(ScreenTest, CursorRulesOfBothSides)
         standin::poke(0x484, cs::rows - 1);
         for (std::size_t row = 0; row < scenario.before.size(); ++row) {
             for (std::size_t i = 0; i < scenario.before[row].size(); ++i) {
-                std::uint32_t at = standin::colour_text_memory + 2u * static_cast<std::uint32_t>(row * cs::columns + i);
+                std::uint32_t at = dos::colour_text_memory + 2u * static_cast<std::uint32_t>(row * cs::columns + i);
                 standin::poke(at, static_cast<std::uint8_t>(scenario.before[row][i]));
             }
         }
@@ -92,7 +92,7 @@ TEST_F(ScreenTest, WritesLightGreyOnBlackWhateverTheScreenHeld)
 {
     for (int row = 0; row < 25; ++row) {
         for (int column = 0; column < 80; ++column) {
-            std::uint32_t at = standin::colour_text_memory + 2u * static_cast<std::uint32_t>(row * 80 + column);
+            std::uint32_t at = dos::colour_text_memory + 2u * static_cast<std::uint32_t>(row * 80 + column);
             standin::poke(at, '#');
             standin::poke(at + 1, 0x1E);
         }
@@ -114,9 +114,9 @@ TEST_F(ScreenTest, MonochromeTextMemoryIsAtB0000)
 {
     use_mode(7);
     platform::print_line("MONO");
-    EXPECT_EQ(standin::peek(standin::monochrome_text_memory), 'M');
-    EXPECT_EQ(standin::peek(standin::monochrome_text_memory + 1), 0x07);
-    EXPECT_EQ(standin::peek(standin::colour_text_memory), 0);
+    EXPECT_EQ(standin::peek(dos::monochrome_text_memory), 'M');
+    EXPECT_EQ(standin::peek(dos::monochrome_text_memory + 1), 0x07);
+    EXPECT_EQ(standin::peek(dos::colour_text_memory), 0);
     EXPECT_EQ(standin::screen_row_text(0), "MONO");
 }
 
@@ -181,8 +181,8 @@ TEST_F(ScreenTest, ActivePageHasItsOwnMemoryAndCursor)
     standin::poke_word(0x44E, 0x1000);
     put_cursor(2, 3);
     platform::print_text("P1");
-    EXPECT_EQ(standin::peek(standin::colour_text_memory + 0x1000 + 2 * (2 * 80 + 3)), 'P');
-    EXPECT_EQ(standin::peek(standin::colour_text_memory + 2 * (2 * 80 + 3)), ' ');
+    EXPECT_EQ(standin::peek(dos::colour_text_memory + 0x1000 + 2 * (2 * 80 + 3)), 'P');
+    EXPECT_EQ(standin::peek(dos::colour_text_memory + 2 * (2 * 80 + 3)), ' ');
     expect_cursor(2, 5);
 }
 
@@ -196,7 +196,7 @@ TEST_F(ScreenTest, GraphicsModeWritesThroughTheBios)
     EXPECT_EQ(standin::screen_row_text(29), "NEXT");
     EXPECT_EQ(standin::screen_cell(29, 0).attribute, 0x07);
     expect_cursor(29, 4);
-    for (std::uint32_t at = standin::colour_text_memory; at < standin::colour_text_memory + 4000; ++at) {
+    for (std::uint32_t at = dos::colour_text_memory; at < dos::colour_text_memory + 4000; ++at) {
         ASSERT_EQ(standin::peek(at), 0) << "text memory written at " << std::hex << at;
     }
 }

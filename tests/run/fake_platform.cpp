@@ -197,6 +197,12 @@ Stream* create_new_file(const Text& name, bool& name_taken)
     return stream;
 }
 
+bool saved_whole(const Text& name, std::uint32_t length)
+{
+    auto found = state().files.find(name.data());
+    return found != state().files.end() && found->second.bytes.size() == length;
+}
+
 bool remove_file(const Text& name)
 {
     state().removed.push_back(name.data());

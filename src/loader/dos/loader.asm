@@ -47,7 +47,7 @@ RC_LOW_MEMORY   equ 103
 RC_NO_HOST      equ 104
 RC_HOST_ABSENT  equ 105
 RC_NO_SWITCH    equ 106
-RC_DESCRIPTORS  equ 107
+RC_DESCRIPTORS  equ 107     ; the start-up's too (src/platform/return_codes.h, a test compares)
 RC_EXT_MEMORY   equ 108
 RC_FILE_ACCESS  equ 109
 RC_BAD_IMAGE    equ 110

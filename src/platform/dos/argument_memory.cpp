@@ -4,13 +4,13 @@
 #include "platform/dos/bytes.h"
 #include "platform/dos/machine.h"
 #include "platform/dos/process_end.h"
+#include "platform/return_codes.h"
 
 namespace dos {
 
 void out_of_argument_memory()
 {
-    constexpr std::uint8_t no_memory_code = 1;
-    end_with_message("No memory to gather arguments\r\n", no_memory_code);
+    end_with_message(platform::no_argument_memory_line, platform::return_code_failed);
 }
 
 namespace {

@@ -133,7 +133,7 @@ void build_argument_vector()
 {
     arguments.release();
     ResponseChain chain{};
-    char tail[127];
+    char tail[longest_command_tail + 1];
     std::uint8_t length = command_tail(tail);
     // Only a full tail (126 characters, or the length byte 127 that shells
     // passing long lines leave, which the machine gives as 126) may be cut:

@@ -4,30 +4,15 @@
 // Stream mode hands the bytes to handle 1 unchanged, at once.
 #include "platform/dos/dos_calls.h"
 #include "platform/dos/machine.h"
+#include "platform/dos/pc_facts.h"
 #include "platform/screen_text.h"
 #include "platform/services.h"
 
 namespace dos {
 namespace {
 
-constexpr std::uint16_t standard_output = 1;
-// Device information: a character device (bit 7) that is the console's input
-// (bit 0) and output (bit 1).
-constexpr std::uint16_t console_device_bits = 0x83;
 constexpr std::uint8_t light_grey_on_black = 0x07;
 constexpr std::uint8_t black = 0x00;
-
-// The BIOS data area's video fields (linear addresses).
-constexpr std::uint32_t bios_video_mode = 0x449;
-constexpr std::uint32_t bios_columns = 0x44A;
-constexpr std::uint32_t bios_page_offset = 0x44E;
-constexpr std::uint32_t bios_cursor_positions = 0x450;  // column, row; per page
-constexpr std::uint32_t bios_active_page = 0x462;
-constexpr std::uint32_t bios_last_row = 0x484;  // rows - 1; 0 on adapters before the EGA
-
-constexpr std::uint32_t colour_text_memory = 0xB8000;
-constexpr std::uint32_t monochrome_text_memory = 0xB0000;
-constexpr std::uint8_t monochrome_mode = 7;
 
 enum class ConsoleMode : std::uint8_t { undecided, screen, stream };
 
@@ -204,7 +189,7 @@ ConsoleMode console_mode()
     if (chosen_mode == ConsoleMode::undecided) {
         std::uint16_t information = 0;
         bool console = dos_device_information(standard_output, information).ok &&
-                       (information & console_device_bits) == console_device_bits;
+                       (information & device_console_bits) == device_console_bits;
         chosen_mode = console ? ConsoleMode::screen : ConsoleMode::stream;
     }
     return chosen_mode;

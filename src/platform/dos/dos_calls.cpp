@@ -40,7 +40,7 @@ bool put_name(const char* name, std::uint32_t length)
     return true;
 }
 
-constexpr DosResult name_too_long{false, 0x03};
+constexpr DosResult name_too_long{false, error_path_not_found};
 
 DosResult open_with(std::uint8_t function, std::uint8_t al, std::uint16_t cx, const char* name,
                     std::uint32_t length, std::uint16_t& handle)

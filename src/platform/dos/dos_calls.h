@@ -4,12 +4,9 @@
 
 #include <cstdint>
 
-namespace dos {
+#include "platform/dos/pc_facts.h"
 
-// DOS error codes that the side tells apart.
-constexpr std::uint16_t error_file_not_found = 0x02;
-constexpr std::uint16_t error_no_more_files = 0x12;
-constexpr std::uint16_t error_file_exists = 0x50;
+namespace dos {
 
 // Where things sit in the transfer buffer. A name and the find record never
 // share a call with file data, so file data may use the whole buffer.
@@ -19,13 +16,6 @@ constexpr std::uint32_t transfer_name_offset = 0;
 // it only keeps a long name's bytes inside the room.
 constexpr std::uint32_t transfer_name_room = 0x200;
 constexpr std::uint32_t transfer_find_offset = 0x200;
-
-// The find record that 4Eh/4Fh fill in (the disk transfer area).
-constexpr std::uint32_t find_record_size = 43;
-constexpr std::uint32_t find_attribute_at = 0x15;
-constexpr std::uint32_t find_name_at = 0x1E;  // ASCIZ, 13 bytes with the terminator
-constexpr std::uint32_t find_name_room = 13;
-constexpr std::uint8_t attribute_directory = 0x10;
 
 std::uint32_t transfer_size();
 void transfer_write(std::uint32_t offset, const void* bytes, std::uint32_t length);

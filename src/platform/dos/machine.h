@@ -75,7 +75,7 @@ std::uint32_t read_dword(std::uint16_t selector, std::uint32_t offset);
 // Returns the length (0 to 126); bytes receives that many bytes. A length byte
 // of 127, which shells that pass longer lines through CMDLINE leave, gives 126.
 constexpr std::uint8_t longest_command_tail = 126;
-std::uint8_t command_tail(char (&bytes)[127]);
+std::uint8_t command_tail(char (&bytes)[longest_command_tail + 1]);
 // The environment block: "NAME=value" strings, each zero-terminated, ended by an
 // empty string.
 const char* environment();

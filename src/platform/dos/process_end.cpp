@@ -5,13 +5,12 @@
 #include "platform/dos/bytes.h"
 #include "platform/dos/dos_calls.h"
 #include "platform/dos/machine.h"
+#include "platform/dos/pc_facts.h"
 #include "platform/dos/streams.h"
 #include "platform/services.h"
 
 namespace dos {
 namespace {
-
-constexpr std::uint16_t standard_error = 2;
 
 // What the program holds of the DPMI host goes back before DOS ends it.
 void give_back_to_host()

@@ -3,13 +3,13 @@
 #include "platform/dos/argument_vector.h"
 #include "platform/dos/machine.h"
 #include "platform/dos/process_end.h"
+#include "platform/return_codes.h"
 #include "run/driver.h"
 
 namespace dos {
 namespace {
 
 constexpr std::uint32_t conventional_memory_limit = 0x10FFFF;  // 1 MiB and the HMA
-constexpr std::uint8_t no_selector_code = 107;
 
 }  // namespace
 
@@ -31,7 +31,7 @@ bool take_conventional_memory_selector()
 void start_program()
 {
     if (!take_conventional_memory_selector()) {
-        end_with_message("Cannot allocate selector for conventional memory; exiting\r\n", no_selector_code);
+        end_with_message(platform::no_selector_line, platform::return_code_no_descriptors);
     }
     build_argument_vector();
     run_driver();

@@ -210,6 +210,21 @@ bool remove_file(const Text& name)
     return dos::dos_delete(name.data(), static_cast<std::uint32_t>(name.length())).ok;
 }
 
+bool saved_whole(const Text& name, std::uint32_t length)
+{
+    std::uint16_t handle = 0;
+    if (!dos::dos_open(name.data(), static_cast<std::uint32_t>(name.length()), dos::access_read, handle).ok) {
+        return false;
+    }
+    std::uint16_t information = 0;
+    std::uint32_t end = 0;
+    bool whole = dos::dos_device_information(handle, information).ok &&
+                 ((information & dos::device_is_character) != 0 ||
+                  (dos::dos_seek(handle, 2, 0, end).ok && end == length));
+    dos::dos_close(handle);
+    return whole;
+}
+
 int setvbuf(Stream* stream, char* buffer, int mode, std::uint32_t size)
 {
     if (stream == nullptr || stream->buffer_settled || mode != full_buffering || size == 0) return -1;

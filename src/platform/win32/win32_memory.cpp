@@ -8,16 +8,20 @@
 #include <stdlib.h>
 #include <windows.h>
 
+#include "platform/return_codes.h"
+
 namespace {
 
 // What a failed operator new leads to, as in dosdigest.exe: the driver has no
 // way on without the memory.
 [[noreturn]] void out_of_memory()
 {
-    static const char message[] = "Out of memory\r\n";
+    const char* line = platform::out_of_memory_line;
+    DWORD length = 0;
+    while (line[length] != 0) ++length;
     DWORD written = 0;
-    WriteFile(GetStdHandle(STD_ERROR_HANDLE), message, sizeof message - 1, &written, nullptr);
-    exit(1);
+    WriteFile(GetStdHandle(STD_ERROR_HANDLE), line, length, &written, nullptr);
+    exit(platform::return_code_failed);
 }
 
 void* allocate_or_end(std::size_t size)

@@ -80,6 +80,11 @@ bool remove_file(const Text& name)
     return DeleteFileA(name.data()) != 0;
 }
 
+bool saved_whole(const Text&, std::uint32_t)
+{
+    return true;  // the flush and the close have said all there is
+}
+
 void exit_process(int status)
 {
     crt::exit(status);

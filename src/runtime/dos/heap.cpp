@@ -15,7 +15,9 @@ namespace {
 constexpr std::size_t alignment = 2 * sizeof(void*);
 constexpr std::size_t header_size = 2 * sizeof(std::size_t);
 constexpr std::size_t smallest_block = (sizeof(HeapBlock) + alignment - 1) / alignment * alignment;
-constexpr std::size_t in_use_tag = static_cast<std::size_t>(0xA110CA7EDull);
+// 32 bits: the same tag in dosdigest.exe's i386 heap and in the native tests'
+// x86_64 one (a wider constant was cut to these low 32 bits on i386 alone).
+constexpr std::uint32_t in_use_tag = 0x110CA7ED;
 constexpr std::size_t free_tag = 0;
 static_assert(header_size % alignment == 0, "payloads stay aligned");
 

@@ -3,6 +3,8 @@
 // environment as the loader left them, the heap, the end of the program.
 #include "platform/dos/machine.h"
 
+#include "platform/dos/pc_facts.h"
+#include "platform/return_codes.h"
 #include "runtime/dos/dpmi.h"
 #include "runtime/dos/loader_info.h"
 #include "runtime/dos/runtime.h"
@@ -74,7 +76,7 @@ void write_error(const char* message)
     copy_out(runtime_loader_info.transfer_selector, 0, message, length);
     dos::RealModeRegisters registers{};
     registers.eax = 0x4000;
-    registers.ebx = 2;
+    registers.ebx = dos::standard_error;
     registers.ecx = length;
     registers.ds = runtime_loader_info.transfer_segment;
     dpmi_simulate_interrupt(0x21, &registers);
@@ -82,8 +84,8 @@ void write_error(const char* message)
 
 void out_of_memory()
 {
-    write_error("Out of memory\r\n");
-    dos::terminate(1);
+    write_error(platform::out_of_memory_line);
+    dos::terminate(platform::return_code_failed);
 }
 
 }  // namespace runtime
@@ -158,11 +160,11 @@ std::uint32_t read_dword(std::uint16_t selector, std::uint32_t offset)
     return value;
 }
 
-std::uint8_t command_tail(char (&bytes)[127])
+std::uint8_t command_tail(char (&bytes)[longest_command_tail + 1])
 {
     std::uint8_t length = 0;
     runtime::copy_in(runtime::runtime_loader_info.psp_selector, runtime::command_tail_at, &length, 1);
-    if (length > 126) length = 126;
+    if (length > longest_command_tail) length = longest_command_tail;
     runtime::copy_in(runtime::runtime_loader_info.psp_selector, runtime::command_tail_at + 1, bytes, length);
     return length;
 }
@@ -182,8 +184,8 @@ void* allocate_memory(std::uint32_t size)
 void free_memory(void* block)
 {
     if (!runtime::heap_free(runtime::program_heap, block)) {
-        runtime::write_error("Memory damaged; exiting\r\n");
-        terminate(1);
+        runtime::write_error(platform::memory_damaged_line);
+        terminate(platform::return_code_failed);
     }
 }
 

@@ -2,6 +2,7 @@
 // transfer buffer described, static constructors, then dos::start_program,
 // on the stack that the loader gave (the size its settings ask for).
 #include "platform/dos/machine.h"
+#include "platform/return_codes.h"
 #include "runtime/dos/dpmi.h"
 #include "runtime/dos/loader_info.h"
 #include "runtime/dos/runtime.h"
@@ -20,12 +21,11 @@ std::uint32_t data_base = 0;
 namespace {
 
 constexpr std::uint32_t whole_address_space = 0xFFFFFFFF;
-constexpr std::uint8_t start_failed_code = 1;
 
 [[noreturn]] void fail(const char* message)
 {
     write_error(message);
-    dos::terminate(start_failed_code);
+    dos::terminate(platform::return_code_failed);
 }
 
 void run_constructors()
@@ -50,14 +50,14 @@ extern "C" void runtime_start()
     // DS (and SS, the same selector) must reach them all.
     if (!dpmi_segment_base(data_selector, data_base) ||
         !dpmi_set_segment_limit(data_selector, whole_address_space)) {
-        fail("Cannot reach the program's memory; exiting\r\n");
+        fail(platform::no_program_memory_line);
     }
 
     dos::StartupInfo& info = dos::startup_info();
     info.transfer_buffer_segment = runtime_loader_info.transfer_segment;
     info.transfer_buffer_size = runtime_loader_info.transfer_size;
     if (!dpmi_segment_to_descriptor(info.transfer_buffer_segment, info.transfer_buffer_selector)) {
-        fail("Cannot reach the transfer buffer; exiting\r\n");
+        fail(platform::no_transfer_buffer_line);
     }
 
     run_constructors();

@@ -20,7 +20,8 @@ inline void* at_linear(std::uint32_t linear)
 
 // Writes a message to handle 2 through the loader's DOS memory.
 void write_error(const char* message);
-// "Out of memory" and return code 1: what a failed operator new leads to.
+// "Out of memory" and its return code (platform/return_codes.h): what a failed
+// operator new leads to.
 [[noreturn]] void out_of_memory();
 
 }  // namespace runtime

@@ -8,7 +8,7 @@
 namespace standin {
 namespace {
 
-constexpr std::size_t longest_tail = 126;
+constexpr std::size_t longest_tail = dos::longest_command_tail;
 
 bool is_white_space(char byte)
 {

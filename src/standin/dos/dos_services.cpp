@@ -18,24 +18,13 @@
 namespace standin {
 namespace {
 
-constexpr std::uint16_t invalid_function = 0x01;
-constexpr std::uint16_t file_not_found = 0x02;
-constexpr std::uint16_t path_not_found = 0x03;
-constexpr std::uint16_t too_many_open_files = 0x04;
-constexpr std::uint16_t access_denied = 0x05;
-constexpr std::uint16_t invalid_handle = 0x06;
-constexpr std::uint16_t no_more_files = 0x12;
-constexpr std::uint16_t seek_error = 0x19;
-constexpr std::uint16_t read_fault = 0x1E;
-constexpr std::uint16_t file_exists = 0x50;
-
 // Device information words (IOCTL 4400h).
 constexpr std::uint16_t console_device = 0x80D3;  // character device, console in and out
 constexpr std::uint16_t null_device = 0x8084;     // character device, the NUL device
 constexpr std::uint16_t disk_file_on_c = 0x0002;  // a file, drive C
-
-constexpr std::uint8_t attribute_directory = 0x10;
-constexpr std::uint8_t attribute_archive = 0x20;
+static_assert((console_device & dos::device_console_bits) == dos::device_console_bits, "the side takes it for the console");
+static_assert((null_device & dos::device_console_bits) != dos::device_console_bits, "the side takes it for no console");
+static_assert((disk_file_on_c & dos::device_is_character) == 0, "a file is no device");
 
 std::uint8_t high_byte(std::uint32_t value) { return static_cast<std::uint8_t>((value >> 8) & 0xFF); }
 std::uint8_t low_byte(std::uint32_t value) { return static_cast<std::uint8_t>(value & 0xFF); }
@@ -60,12 +49,12 @@ void fail(dos::RealModeRegisters& registers, std::uint16_t error)
 std::uint16_t error_of(int host_error)
 {
     switch (host_error) {
-    case ENOENT: return file_not_found;
-    case ENOTDIR: return path_not_found;
+    case ENOENT: return dos::error_file_not_found;
+    case ENOTDIR: return dos::error_path_not_found;
     case EMFILE:
-    case ENFILE: return too_many_open_files;
-    case EEXIST: return file_exists;
-    default: return access_denied;
+    case ENFILE: return dos::error_too_many_open_files;
+    case EEXIST: return dos::error_file_exists;
+    default: return dos::error_access_denied;
     }
 }
 
@@ -135,13 +124,13 @@ void take_handle(dos::RealModeRegisters& registers, int handle, int fd, bool wri
     succeed(registers);
 }
 
-// 3Ch (create or cut), 3Dh (open) and 5Bh (create new).
+// 3Dh (open) and 5Bh (create new, never an existing file).
 void open_file(dos::RealModeRegisters& registers, std::uint8_t function)
 {
     std::string dos_name = name_at(registers);
     std::string path;
     bool found = false;
-    if (!fits_dos(dos_name) || !resolve_name(dos_name, path, found)) return fail(registers, path_not_found);
+    if (!fits_dos(dos_name) || !resolve_name(dos_name, path, found)) return fail(registers, dos::error_path_not_found);
     if (function == 0x5B && !pc().switches.race_name.empty()) {
         std::string racer = pc().switches.race_name;
         bool same = racer.size() == dos_name.size() &&
@@ -156,18 +145,17 @@ void open_file(dos::RealModeRegisters& registers, std::uint8_t function)
             found = true;
         }
     }
-    if (found && is_directory(path)) return fail(registers, access_denied);
-    if (function == 0x3D && !found) return fail(registers, file_not_found);
-    if (function == 0x5B && found) return fail(registers, file_exists);
+    if (found && is_directory(path)) return fail(registers, dos::error_access_denied);
+    if (function == 0x3D && !found) return fail(registers, dos::error_file_not_found);
+    if (function == 0x5B && found) return fail(registers, dos::error_file_exists);
     int handle = free_handle();
-    if (handle < 0) return fail(registers, too_many_open_files);
+    if (handle < 0) return fail(registers, dos::error_too_many_open_files);
 
-    int flags = O_RDWR | O_CREAT | O_TRUNC;
+    int flags = O_RDWR | O_CREAT | O_EXCL;
     bool writing = true;
-    if (function == 0x5B) flags = O_RDWR | O_CREAT | O_EXCL;
     if (function == 0x3D) {
         std::uint8_t access = low_byte(registers.eax) & 7;
-        if (access > 2) return fail(registers, invalid_function);
+        if (access > 2) return fail(registers, dos::error_invalid_function);
         flags = access == 0 ? O_RDONLY : (access == 1 ? O_WRONLY : O_RDWR);
         writing = access != 0;
     }
@@ -185,20 +173,20 @@ void delete_file(dos::RealModeRegisters& registers)
     std::string dos_name = name_at(registers);
     std::string path;
     bool found = false;
-    if (!fits_dos(dos_name) || !resolve_name(dos_name, path, found)) return fail(registers, path_not_found);
-    if (!found) return fail(registers, file_not_found);
-    if (is_directory(path) || ::unlink(path.c_str()) != 0) return fail(registers, access_denied);
+    if (!fits_dos(dos_name) || !resolve_name(dos_name, path, found)) return fail(registers, dos::error_path_not_found);
+    if (!found) return fail(registers, dos::error_file_not_found);
+    if (is_directory(path) || ::unlink(path.c_str()) != 0) return fail(registers, dos::error_access_denied);
     succeed(registers);
 }
 
 void close_file(dos::RealModeRegisters& registers)
 {
     OpenFile* file = file_of(registers);
-    if (file == nullptr) return fail(registers, invalid_handle);
+    if (file == nullptr) return fail(registers, dos::error_invalid_handle);
     bool refused = file->writing && !file->standard && pc().switches.close_fails;
     if (!file->standard) ::close(file->fd);
     *file = OpenFile{};
-    if (refused) return fail(registers, invalid_handle);
+    if (refused) return fail(registers, dos::error_invalid_handle);
     succeed(registers);
 }
 
@@ -228,13 +216,13 @@ ssize_t fill_from_stream(int fd, std::uint8_t* target, std::uint32_t count)
 void read_file(dos::RealModeRegisters& registers)
 {
     OpenFile* file = file_of(registers);
-    if (file == nullptr) return fail(registers, invalid_handle);
+    if (file == nullptr) return fail(registers, dos::error_invalid_handle);
     std::uint32_t count = word(registers.ecx);
     std::uint32_t linear = buffer_at(registers, count);
     std::int64_t error_at = pc().switches.read_error_at;
     if (!file->standard && error_at >= 0 && static_cast<std::uint64_t>(error_at) >= file->offset &&
         static_cast<std::uint64_t>(error_at) < file->offset + count) {
-        return fail(registers, read_fault);
+        return fail(registers, dos::error_read_fault);
     }
     if (!file->standard) pc().file_reads += 1;
     std::uint8_t* target = &pc().memory[linear];
@@ -246,7 +234,7 @@ void read_file(dos::RealModeRegisters& registers)
     } else {
         got = fill_from_stream(file->fd, target, count);
     }
-    if (got < 0) return fail(registers, access_denied);
+    if (got < 0) return fail(registers, dos::error_access_denied);
     file->offset += static_cast<std::uint64_t>(got);
     set_ax(registers, static_cast<std::uint16_t>(got));
     succeed(registers);
@@ -255,18 +243,18 @@ void read_file(dos::RealModeRegisters& registers)
 void write_file(dos::RealModeRegisters& registers)
 {
     OpenFile* file = file_of(registers);
-    if (file == nullptr) return fail(registers, invalid_handle);
+    if (file == nullptr) return fail(registers, dos::error_invalid_handle);
     std::uint32_t count = word(registers.ecx);
     std::uint32_t linear = buffer_at(registers, count);
     if (count == 0) {
         // DOS cuts the file at the current position.
         if (!file->standard && ftruncate(file->fd, static_cast<off_t>(file->offset)) != 0) {
-            return fail(registers, access_denied);
+            return fail(registers, dos::error_access_denied);
         }
         set_ax(registers, 0);
         return succeed(registers);
     }
-    int fd = file->standard && file->fd == 1 ? pc().output_fd : file->fd;
+    int fd = file->standard && file->fd == dos::standard_output ? pc().output_fd : file->fd;
     std::uint32_t allowed = count;
     std::int64_t& disk_free = pc().switches.disk_free;
     bool on_disk = !file->standard && is_regular(fd);
@@ -281,7 +269,7 @@ void write_file(dos::RealModeRegisters& registers)
         if (done <= 0) break;
         written += static_cast<std::uint32_t>(done);
     }
-    if (written == 0 && allowed != 0) return fail(registers, access_denied);
+    if (written == 0 && allowed != 0) return fail(registers, dos::error_access_denied);
     if (on_disk && disk_free >= 0) disk_free -= written;
     file->offset += written;
     set_ax(registers, static_cast<std::uint16_t>(written));
@@ -291,7 +279,7 @@ void write_file(dos::RealModeRegisters& registers)
 void seek_file(dos::RealModeRegisters& registers)
 {
     OpenFile* file = file_of(registers);
-    if (file == nullptr) return fail(registers, invalid_handle);
+    if (file == nullptr) return fail(registers, dos::error_invalid_handle);
     std::uint32_t bits = (word(registers.ecx) << 16) | word(registers.edx);
     auto distance = static_cast<std::int32_t>(bits);
     std::int64_t target = 0;
@@ -300,13 +288,13 @@ void seek_file(dos::RealModeRegisters& registers)
     case 1: target = static_cast<std::int64_t>(file->offset) + distance; break;
     case 2: {
         struct stat status {};
-        if (fstat(file->fd, &status) != 0) return fail(registers, seek_error);
+        if (fstat(file->fd, &status) != 0) return fail(registers, dos::error_seek);
         target = status.st_size + distance;
         break;
     }
-    default: return fail(registers, invalid_function);
+    default: return fail(registers, dos::error_invalid_function);
     }
-    if (target < 0) return fail(registers, seek_error);
+    if (target < 0) return fail(registers, dos::error_seek);
     file->offset = static_cast<std::uint64_t>(target);
     // DOS keeps 32 bits of position.
     auto position = static_cast<std::uint32_t>(file->offset);
@@ -317,11 +305,11 @@ void seek_file(dos::RealModeRegisters& registers)
 
 void device_information(dos::RealModeRegisters& registers)
 {
-    if (low_byte(registers.eax) != 0) return fail(registers, invalid_function);
+    if (low_byte(registers.eax) != 0) return fail(registers, dos::error_invalid_function);
     OpenFile* file = file_of(registers);
-    if (file == nullptr) return fail(registers, invalid_handle);
+    if (file == nullptr) return fail(registers, dos::error_invalid_handle);
     std::uint16_t information = disk_file_on_c;
-    if (file->standard && file->fd == 1) {
+    if (file->standard && file->fd == dos::standard_output) {
         if (pc().switches.device_info >= 0) {
             information = static_cast<std::uint16_t>(pc().switches.device_info);
         } else if (pc().output == OutputKind::console) {
@@ -362,26 +350,26 @@ bool next_found(std::uint32_t id)
     std::size_t at = found.next++;
     std::uint32_t area = pc().disk_transfer_area;
     std::uint8_t* record = &pc().memory[area];  // checked when the area was set
-    std::memset(record, 0, 43);
+    std::memset(record, 0, dos::find_record_size);
     std::memcpy(record, &id, 4);  // the reserved part holds the search
-    record[0x15] = found.attributes[at];
+    record[dos::find_attribute_at] = found.attributes[at];
     std::tm local{};
     auto modified = static_cast<std::time_t>(found.modified[at]);
     localtime_r(&modified, &local);
     std::uint16_t time = dos_time(local);
     std::uint16_t date = dos_date(local);
-    std::memcpy(record + 0x16, &time, 2);
-    std::memcpy(record + 0x18, &date, 2);
+    std::memcpy(record + dos::find_time_at, &time, 2);
+    std::memcpy(record + dos::find_date_at, &date, 2);
     auto size = static_cast<std::uint32_t>(found.sizes[at]);
-    std::memcpy(record + 0x1A, &size, 4);
-    std::memcpy(record + 0x1E, found.names[at].c_str(), found.names[at].size() + 1);
+    std::memcpy(record + dos::find_size_at, &size, 4);
+    std::memcpy(record + dos::find_name_at, found.names[at].c_str(), found.names[at].size() + 1);
     return true;
 }
 
 void find_first(dos::RealModeRegisters& registers)
 {
     std::string pattern = name_at(registers);
-    if (!fits_dos(pattern)) return fail(registers, path_not_found);
+    if (!fits_dos(pattern)) return fail(registers, dos::error_path_not_found);
     std::replace(pattern.begin(), pattern.end(), '\\', '/');
     std::size_t slash = pattern.rfind('/');
     std::string directory_name = slash == std::string::npos ? "" : pattern.substr(0, slash + 1);
@@ -390,7 +378,7 @@ void find_first(dos::RealModeRegisters& registers)
     if (!directory_name.empty()) {
         bool found = false;
         if (!resolve_name(directory_name, directory, found) || !found || !is_directory(directory)) {
-            return fail(registers, path_not_found);
+            return fail(registers, dos::error_path_not_found);
         }
     } else if (pattern.size() >= 2 && pattern[1] == ':') {
         last = pattern.substr(2);
@@ -399,16 +387,16 @@ void find_first(dos::RealModeRegisters& registers)
     // (wildcards.cpp), so "*.*" is the only search modelled.
     if (last != "*.*") {
         std::fprintf(stderr, "standin: find-first pattern %s is not modelled\n", last.c_str());
-        return fail(registers, invalid_function);
+        return fail(registers, dos::error_invalid_function);
     }
     DIR* listing = opendir(directory.c_str());
-    if (listing == nullptr) return fail(registers, path_not_found);
+    if (listing == nullptr) return fail(registers, dos::error_path_not_found);
     std::vector<std::string> names;
     while (dirent* entry = readdir(listing)) names.emplace_back(entry->d_name);
     closedir(listing);
     std::sort(names.begin(), names.end());
 
-    bool with_directories = (word(registers.ecx) & attribute_directory) != 0;
+    bool with_directories = (word(registers.ecx) & dos::attribute_directory) != 0;
     Search search;
     for (const std::string& name : names) {
         // Without long names DOS sees 8.3 names only: longer ones stay hidden.
@@ -418,13 +406,13 @@ void find_first(dos::RealModeRegisters& registers)
         bool directory_entry = S_ISDIR(status.st_mode);
         if (directory_entry && !with_directories) continue;
         search.names.push_back(name);
-        search.attributes.push_back(directory_entry ? attribute_directory : attribute_archive);
+        search.attributes.push_back(directory_entry ? dos::attribute_directory : dos::attribute_archive);
         search.sizes.push_back(static_cast<std::uint64_t>(status.st_size));
         search.modified.push_back(static_cast<std::int64_t>(status.st_mtime));
     }
     std::uint32_t id = pc().next_search++;
     pc().searches[id] = search;
-    if (!next_found(id)) return fail(registers, no_more_files);
+    if (!next_found(id)) return fail(registers, dos::error_no_more_files);
     succeed(registers);
 }
 
@@ -432,7 +420,7 @@ void find_next(dos::RealModeRegisters& registers)
 {
     std::uint32_t id = 0;
     std::memcpy(&id, &pc().memory.at(pc().disk_transfer_area), 4);
-    if (!next_found(id)) return fail(registers, no_more_files);
+    if (!next_found(id)) return fail(registers, dos::error_no_more_files);
     succeed(registers);
 }
 
@@ -444,9 +432,8 @@ void dos_service(dos::RealModeRegisters& registers)
     std::uint8_t function = high_byte(registers.eax);
     switch (function) {
     case 0x1A:
-        pc().disk_transfer_area = buffer_at(registers, 43);
+        pc().disk_transfer_area = buffer_at(registers, dos::find_record_size);
         return succeed(registers);
-    case 0x3C:
     case 0x3D:
     case 0x5B: return open_file(registers, function);
     case 0x3E: return close_file(registers);
@@ -460,7 +447,7 @@ void dos_service(dos::RealModeRegisters& registers)
     case 0x4F: return find_next(registers);
     default:
         std::fprintf(stderr, "standin: interrupt 21h function %02Xh is not modelled\n", function);
-        return fail(registers, invalid_function);
+        return fail(registers, dos::error_invalid_function);
     }
 }
 

@@ -58,13 +58,13 @@ double seconds_since_local_midnight()
 
 void store_tick_count(std::uint32_t ticks)
 {
-    std::memcpy(&the_pc.memory[bios_tick_count], &ticks, 4);
+    std::memcpy(&the_pc.memory[dos::bios_tick_count], &ticks, 4);
 }
 
 // The timer interrupt's work, done when the program looks.
 void update_tick_count_if_read(std::uint32_t linear, std::uint32_t length)
 {
-    if (linear >= bios_tick_count + 4 || linear + length <= bios_tick_count) return;
+    if (linear >= dos::bios_tick_count + 4 || linear + length <= dos::bios_tick_count) return;
     terminal_show();  // the program is busy between readings: show what it printed
     Switches& switches = the_pc.switches;
     if (switches.ticks < 0) {
@@ -72,7 +72,7 @@ void update_tick_count_if_read(std::uint32_t linear, std::uint32_t length)
         return;
     }
     store_tick_count(static_cast<std::uint32_t>(switches.ticks));
-    switches.ticks = (switches.ticks + switches.tick_step) % ticks_per_day;
+    switches.ticks = (switches.ticks + switches.tick_step) % dos::ticks_per_day;
 }
 
 OutputKind kind_of_standard_output(int fd)
@@ -103,7 +103,7 @@ Pc& pc()
 std::uint32_t ticks_at(double seconds_since_midnight)
 {
     auto ticks = static_cast<std::uint64_t>(seconds_since_midnight * 1193182.0 / 65536.0);
-    return static_cast<std::uint32_t>(ticks % ticks_per_day);
+    return static_cast<std::uint32_t>(ticks % dos::ticks_per_day);
 }
 
 void freeze_ticks(std::uint32_t ticks, std::uint32_t step)
@@ -129,7 +129,7 @@ void reset(const Switches& switches)
     the_pc.command_tail.clear();
     the_pc.environment.assign(1, '\0');
     for (int handle = 0; handle < dos_handles; ++handle) the_pc.files[handle] = OpenFile{};
-    for (int handle = 0; handle < 3; ++handle) {
+    for (int handle = dos::standard_input; handle <= dos::standard_error; ++handle) {
         the_pc.files[handle] = OpenFile{true, handle, true, handle != 0, 0};
     }
     the_pc.disk_transfer_area = 0x80;  // the PSP's, as DOS sets it
@@ -276,10 +276,11 @@ std::uint32_t read_dword(std::uint16_t selector, std::uint32_t offset)
     return value;
 }
 
-std::uint8_t command_tail(char (&bytes)[127])
+std::uint8_t command_tail(char (&bytes)[longest_command_tail + 1])
 {
     // As the run time reads the PSP: a length byte of 127 comes as 126.
-    std::size_t length = the_pc.command_tail.size() < 126 ? the_pc.command_tail.size() : 126;
+    constexpr std::size_t longest = dos::longest_command_tail;
+    std::size_t length = the_pc.command_tail.size() < longest ? the_pc.command_tail.size() : longest;
     std::memcpy(bytes, the_pc.command_tail.data(), length);
     bytes[length] = '\r';  // DOS ends the tail with a carriage return
     return static_cast<std::uint8_t>(length);

@@ -64,21 +64,20 @@ bool resolve_name(const std::string& dos_name, std::string& host_path, bool& fou
         std::size_t end = name.find('/', at);
         bool last = end == std::string::npos;
         std::string component = name.substr(at, last ? std::string::npos : end - at);
-        std::string directory = path == "/" ? "/" : (path.empty() ? "" : path);
         auto joined = [&](const std::string& entry) {
-            if (directory.empty()) return entry;
-            return directory == "/" ? "/" + entry : directory + "/" + entry;
+            if (path.empty()) return entry;
+            return path == "/" ? "/" + entry : path + "/" + entry;
         };
         if (component.empty() || component == "." || component == "..") {
             if (last) {
-                host_path = component.empty() ? directory : joined(component);
+                host_path = component.empty() ? path : joined(component);
                 found = exists(host_path);
                 return !host_path.empty();
             }
-            path = component.empty() ? directory : joined(component);
+            if (!component.empty()) path = joined(component);
         } else {
             std::string spelt;
-            bool here = find_entry(directory == "/" ? "/" : directory, component, spelt);
+            bool here = find_entry(path, component, spelt);
             if (last) {
                 host_path = joined(here ? spelt : component);
                 found = here;

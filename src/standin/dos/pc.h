@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/dos/machine.h"
+#include "platform/dos/pc_facts.h"
 #include "standin/dos/switches.h"
 
 namespace standin {
@@ -22,20 +23,17 @@ constexpr std::uint32_t transfer_buffer_size = 16384;
 // buffer, below the 640 KiB line.
 constexpr std::uint32_t dos_memory_start = 0x20000;
 constexpr std::uint32_t dos_memory_end = 0xA0000;
-constexpr std::uint32_t colour_text_memory = 0xB8000;
-constexpr std::uint32_t monochrome_text_memory = 0xB0000;
-constexpr std::uint32_t bios_tick_count = 0x46C;
-constexpr std::uint32_t ticks_per_day = 0x1800B0;  // where the BIOS starts again at 0
 constexpr int dos_handles = 20;                  // DOS's FILES=20
 
 // What handle 1 is on the host.
 enum class OutputKind { console, file, null_device };
 
-// Conventional memory, linear 0 up, in pages of its own (conventional_memory.cpp).
-// It starts on a page, as on the PC: DOS reads copy from the host's page cache
-// into it, and a copy between addresses a few bytes apart modulo 4 KiB runs
-// several times slower on x86 (4K aliasing). Pages are the host's zero pages
-// until written, so a run pays only for the memory it uses.
+// Conventional memory, linear 0 up: one block of the program's zero-initialised
+// data (conventional_memory.cpp). It starts on a page, as on the PC: DOS reads
+// copy from the host's page cache into it, and a copy between addresses a few
+// bytes apart modulo 4 KiB runs several times slower on x86 (4K aliasing).
+// Pages are the host's zero pages until written, so a run pays only for the
+// memory it uses.
 class ConventionalMemory {
 public:
     ConventionalMemory() = default;
@@ -43,7 +41,7 @@ public:
     ConventionalMemory& operator=(const ConventionalMemory&) = delete;
     ~ConventionalMemory();
 
-    // Every byte 0 again (the first call maps the memory).
+    // Every byte 0 again (the first call takes the block, one machine per process).
     void clear();
 
     static constexpr std::size_t size() { return conventional_memory_size; }

@@ -20,7 +20,9 @@
 //   DOSDIGEST_TICKS=n or n+s          the BIOS tick count starts at n and steps by s
 //                                     at each reading (s 0 when left out)
 //
-// Numbers are decimal or 0x hexadecimal.
+// Each value is a whole number, decimal or 0x hexadecimal, read as windigest's
+// stand-in reads its own (standin/switch_number.h); a flag (=1 above) is on
+// when its number is not 0.
 #pragma once
 
 #include <cstdint>

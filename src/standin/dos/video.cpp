@@ -9,14 +9,14 @@
 namespace standin {
 namespace {
 
-constexpr std::uint32_t bios_video_mode = 0x449;
-constexpr std::uint32_t bios_columns = 0x44A;
-constexpr std::uint32_t bios_page_size = 0x44C;
-constexpr std::uint32_t bios_page_offset = 0x44E;
-constexpr std::uint32_t bios_cursor_positions = 0x450;
-constexpr std::uint32_t bios_active_page = 0x462;
-constexpr std::uint32_t bios_crtc_port = 0x463;
-constexpr std::uint32_t bios_last_row = 0x484;
+using dos::bios_active_page;
+using dos::bios_columns;
+using dos::bios_crtc_port;
+using dos::bios_cursor_positions;
+using dos::bios_last_row;
+using dos::bios_page_offset;
+using dos::bios_page_size;
+using dos::bios_video_mode;
 
 struct ModeShape {
     int columns;
@@ -44,7 +44,8 @@ ModeShape shape_of(std::uint8_t mode)
 
 std::uint32_t text_memory()
 {
-    std::uint32_t base = peek(bios_video_mode) == 7 ? monochrome_text_memory : colour_text_memory;
+    std::uint32_t base = peek(bios_video_mode) == dos::monochrome_mode ? dos::monochrome_text_memory
+                                                                       : dos::colour_text_memory;
     return base + peek_word(bios_page_offset);
 }
 
@@ -129,7 +130,7 @@ void set_video_mode(std::uint8_t mode)
     poke_word(bios_page_offset, 0);
     for (std::uint32_t i = 0; i < 16; ++i) poke(bios_cursor_positions + i, 0);
     poke(bios_active_page, 0);
-    poke_word(bios_crtc_port, mode == 7 ? 0x3B4 : 0x3D4);
+    poke_word(bios_crtc_port, mode == dos::monochrome_mode ? 0x3B4 : 0x3D4);
     poke(bios_last_row, switches.bios_rows_unset ? 0 : static_cast<std::uint8_t>(shape.rows - 1));
     pc().graphics_cells.assign(static_cast<std::size_t>(shape.columns * shape.rows), Cell{' ', 0x07});
     if (shape.text) {

@@ -1,7 +1,9 @@
 // Every switch of the kernel32/msvcrt stand-in in one place: the faults that
 // tests inject, the scripted clock and where standard output goes.
 // Tests set the fields directly; end-to-end runs set them from the environment,
-// which is read once, at the first use of any switch:
+// which is read once, at the first use of any switch. Each value is a whole
+// number, decimal or 0x hexadecimal, read as dosdigest's stand-in reads its own
+// (standin/switch_number.h); a flag (=1 below) is on when its number is not 0:
 //
 //   WINDIGEST_FAULT_READ_AT=<offset>  a read error at that offset of any file read:
 //                                     fread delivers the bytes before it, then 0
@@ -68,6 +70,9 @@ struct Win32Switches {
 };
 
 Win32Switches& switches();
+
+// The switches as the environment sets them now (switches() reads them once).
+Win32Switches switches_from_environment();
 
 // Back to no faults, the real clock and standard output on fd 1 (tests call it
 // between cases; the environment is not read again).
