@@ -37,13 +37,6 @@ protected:
         switches.no_dos_memory = !memory.dos_memory;
         restart(switches);
     }
-    // What one DOS call of a long read moves: the block the side holds, or the
-    // transfer buffer when it holds none.
-    static std::uint32_t window()
-    {
-        const auto& blocks = standin::pc().dos_blocks;
-        return blocks.empty() ? standin::transfer_buffer_size : blocks.front().paragraphs * 16u;
-    }
 };
 
 TEST_F(StreamTest, ReadsEveryByteWhateverTheChunks)
@@ -94,6 +87,7 @@ TEST_F(StreamTest, LongReadsTakeOneDosBlockForTheWholeRun)
     }
     const standin::DosBlock block = standin::pc().dos_blocks.front();
     std::uint32_t size = block.paragraphs * 16u;
+    EXPECT_EQ(size, 61440u);  // 60 KiB: the largest multiple of 4 KiB that DOS can count
     EXPECT_GT(size, standin::transfer_buffer_size);
     EXPECT_LE(size, 65535u);  // DOS's count is 16 bits
     EXPECT_EQ(size % 512, 0u);
@@ -113,18 +107,35 @@ TEST_F(StreamTest, ShortReadsNeedNoDosBlock)
     platform::fclose(stream);
 }
 
+// A read longer than the transfer buffer (16,384 bytes) goes to DOS in pieces
+// of the long reads' block, 61,440 bytes (the largest multiple of 4 KiB under
+// DOS's 16-bit count), or of the transfer buffer when DOS has no block to give.
+// Reads stop at the first short piece; a file that ends on a piece's end
+// costs one more call, which finds nothing. A read of at most 16,384 bytes
+// takes the transfer buffer whatever the block.
 struct LongReadCase {
     std::uint32_t file_size;
     std::uint32_t asked;
+    std::uint32_t calls_through_block;
+    std::uint32_t calls_through_transfer_buffer;
 };
 
-// One DOS call per window of the read, and one more that finds the end when
-// the file ends on a window's end.
 TEST_F(StreamTest, LongReadsAroundSixtyFourKibibytes)
 {
     const LongReadCase cases[] = {
-        {262144, 262144}, {65535, 262144}, {65536, 262144}, {65537, 262144}, {61440, 262144},
-        {61441, 262144},  {300000, 16385}, {300000, 61440}, {300000, 65535}, {300000, 65536},
+        {262144, 262144, 5, 16},  // 4 x 61440 + 16384; 16 x 16384
+        {65535, 262144, 2, 4},    // 61440 + 4095; 3 x 16384 + 16383
+        {65536, 262144, 2, 5},    // 61440 + 4096; 4 x 16384, then the end
+        {65537, 262144, 2, 5},    // 61440 + 4097; 4 x 16384 + 1
+        {61440, 262144, 2, 4},    // 61440, then the end; 3 x 16384 + 12288
+        {61441, 262144, 2, 4},    // 61440 + 1; 3 x 16384 + 12289
+        {16384, 262144, 1, 2},    // 16384 short of the block; 16384, then the end
+        {300000, 16384, 1, 1},    // one transfer buffer either way
+        {300000, 16385, 1, 2},    // 16385; 16384 + 1
+        {300000, 61440, 1, 4},    // 61440; 3 x 16384 + 12288
+        {300000, 65535, 2, 4},    // 61440 + 4095; 3 x 16384 + 16383
+        {300000, 65536, 2, 4},    // 61440 + 4096; 4 x 16384
+        {300000, 262144, 5, 16},
     };
     for (const Memory& memory : memories) {
         restart_with(memory);
@@ -141,25 +152,40 @@ TEST_F(StreamTest, LongReadsAroundSixtyFourKibibytes)
                                std::to_string(read.asked) + " asked";
             ASSERT_EQ(got, expected) << what;
             EXPECT_TRUE(std::string(buffer.data(), got) == content.substr(0, got)) << what;
-            std::uint32_t pieces = (expected + window() - 1) / window();
-            bool ends_on_window = read.file_size < read.asked && read.file_size % window() == 0;
-            EXPECT_EQ(calls, pieces + (ends_on_window ? 1 : 0)) << what;
+            EXPECT_EQ(calls, memory.dos_memory ? read.calls_through_block : read.calls_through_transfer_buffer)
+                << what;
             platform::fclose(stream);
         }
     }
 }
 
 struct ReadErrorCase {
-    std::uint32_t error_in_window;  // the failing read covers this window (from 0)
-    std::uint32_t offset;           // and this many bytes into it
+    std::uint32_t error_at;  // the DOS call whose piece covers this offset fails
+    std::uint32_t returned_through_block;
+    std::uint32_t returned_through_transfer_buffer;
 };
 
-// A failed DOS call loses its whole window: the read returns the windows
-// before it, and the next read meets the error again.
-TEST_F(StreamTest, ReadErrorEndsTheReadWithTheWindowsBefore)
+// A failed DOS call loses its whole piece: a read of 262,144 bytes from the
+// start returns the pieces before it, 61,440 or 16,384 bytes each, and the
+// next read meets the error again.
+TEST_F(StreamTest, ReadErrorEndsTheReadWithThePiecesBefore)
 {
     write_file("DATA.BIN", pattern_bytes(400000));
-    const ReadErrorCase cases[] = {{0, 0}, {0, 5000}, {1, 0}, {1, 100}, {2, 16383}, {3, 1}};
+    const ReadErrorCase cases[] = {
+        {0, 0, 0},
+        {5000, 0, 0},
+        {16383, 0, 0},
+        {16384, 0, 16384},
+        {16484, 0, 16384},
+        {61439, 0, 49152},
+        {61440, 61440, 49152},
+        {61540, 61440, 49152},
+        {65536, 61440, 65536},
+        {139263, 122880, 131072},
+        {184321, 184320, 180224},
+        {245760, 245760, 245760},
+        {262143, 245760, 245760},
+    };
     for (const Memory& memory : memories) {
         for (const ReadErrorCase& fault : cases) {
             restart_with(memory);
@@ -167,10 +193,11 @@ TEST_F(StreamTest, ReadErrorEndsTheReadWithTheWindowsBefore)
             std::vector<char> buffer(262144);
             ASSERT_EQ(platform::fread(buffer.data(), 1, 20000, stream), 20000u);  // takes the block
             platform::fseek(stream, 0, platform::seek_start);
-            std::uint32_t error_at = fault.error_in_window * window() + fault.offset;
-            standin::pc().switches.read_error_at = error_at;
-            std::string what = std::string(memory.what) + ", error at " + std::to_string(error_at);
-            EXPECT_EQ(platform::fread(buffer.data(), 1, 262144, stream), fault.error_in_window * window()) << what;
+            standin::pc().switches.read_error_at = fault.error_at;
+            std::string what = std::string(memory.what) + ", error at " + std::to_string(fault.error_at);
+            EXPECT_EQ(platform::fread(buffer.data(), 1, 262144, stream),
+                      memory.dos_memory ? fault.returned_through_block : fault.returned_through_transfer_buffer)
+                << what;
             EXPECT_EQ(platform::fread(buffer.data(), 1, 262144, stream), 0u) << what;
             EXPECT_EQ(platform::fclose(stream), 0) << what;  // a read error is nothing to report at close
         }
