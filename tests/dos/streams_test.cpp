@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/numbered_file_cases.h"
 #include "pc_fixture.h"
 #include "platform/dos/streams.h"
 #include "platform/services.h"
@@ -370,6 +371,12 @@ TEST_F(StreamTest, NoMemoryForABufferWorksUnbuffered)
 
 class ResultFileTest : public PcTest {
 protected:
+    // No number stays open into the next test's machine.
+    void TearDown() override
+    {
+        for (unsigned number = 1; number <= 255; ++number) platform::close_file(number);
+        PcTest::TearDown();
+    }
     unsigned write_result(const char* name, const char* text)
     {
         unsigned number = platform::free_file_number();
@@ -382,52 +389,33 @@ protected:
     }
 };
 
-TEST_F(ResultFileTest, WritesANewFile)
+// The numbered-file cases both sides run (common/numbered_file_cases.h).
+class NumberedFileCaseTest : public ResultFileTest, public testing::WithParamInterface<numbered_file_cases::Case> {};
+
+TEST_P(NumberedFileCaseTest, ErrorsAndFiles)
 {
-    EXPECT_EQ(write_result("RESULT.TXT", "A\r\nB\r\n"), platform::file_ok);
-    EXPECT_EQ(read_file("RESULT.TXT"), "A\r\nB\r\n");
+    const numbered_file_cases::Faults& faults = GetParam().faults;
+    standin::Switches switches;
+    if (faults.disk_full) switches.disk_free = 0;
+    switches.close_fails = faults.close_fails;
+    if (faults.race != nullptr) switches.race_name = faults.race;
+    restart(switches);
+    numbered_file_cases::run(GetParam(), "");  // the racing program makes an empty file
 }
 
-TEST_F(ResultFileTest, NeverOverwritesAnExistingFile)
-{
-    write_file("result.txt", "keep");
-    EXPECT_EQ(write_result("RESULT.TXT", "new"), platform::file_name_taken);
-    EXPECT_EQ(read_file("result.txt"), "keep");
-}
+INSTANTIATE_TEST_SUITE_P(Cases, NumberedFileCaseTest, testing::ValuesIn(numbered_file_cases::all()),
+                         numbered_file_cases::name_of);
 
-TEST_F(ResultFileTest, FileThatAppearsBeforeTheCreateIsKept)
+// Full disk and failing close are among the cases both sides run; a disk that
+// takes 3 more bytes takes them at the close, which reports the rest lost.
+TEST_F(ResultFileTest, DiskThatFillsMidwayFailsAtClose)
 {
     standin::Switches switches;
-    switches.race_name = "RESULT.TXT";
+    switches.disk_free = 3;
     restart(switches);
-    EXPECT_EQ(write_result("RESULT.TXT", "new"), platform::file_name_taken);
-    EXPECT_TRUE(file_exists("RESULT.TXT"));
-    EXPECT_EQ(read_file("RESULT.TXT"), "");
-    EXPECT_EQ(write_result("RESULT.TXT", "new"), platform::file_name_taken);  // once only, and still there
-}
-
-struct WriteFaultCase {
-    const char* what;
-    std::int64_t disk_free;
-    bool close_fails;
-};
-
-TEST_F(ResultFileTest, FailedWritesAreReportedAtClose)
-{
-    const WriteFaultCase cases[] = {
-        {"full disk", 0, false},
-        {"disk fills midway", 3, false},
-        {"close fails", -1, true},
-    };
-    for (const WriteFaultCase& fault : cases) {
-        standin::Switches switches;
-        switches.disk_free = fault.disk_free;
-        switches.close_fails = fault.close_fails;
-        restart(switches);
-        std::remove("RESULT.TXT");
-        EXPECT_EQ(write_result("RESULT.TXT", "A RESULT TEXT\r\n"), platform::file_write_failed) << fault.what;
-        EXPECT_EQ(platform::free_file_number(), 1u) << fault.what;
-    }
+    EXPECT_EQ(write_result("RESULT.TXT", "A RESULT TEXT\r\n"), platform::file_write_failed);
+    EXPECT_EQ(platform::free_file_number(), 1u);
+    EXPECT_EQ(read_file("RESULT.TXT"), "A R");
 }
 
 TEST_F(ResultFileTest, TooLongAWriteForTheDiskFailsAtOnce)
