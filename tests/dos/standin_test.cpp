@@ -123,7 +123,7 @@ TEST_F(PcTest, DosMemoryBlocksSitBelow640KibAndEndAtTheirSize)
     EXPECT_NE(first, second);
     EXPECT_GE(first_segment * 16u, standin::dos_memory_start);
     EXPECT_GE(second_segment, first_segment + 0x0F00u);  // no overlap
-    EXPECT_LE(second_segment * 16u + 0x100, standin::dos_memory_end);
+    EXPECT_LE(second_segment * 16u + 0x100, 0xA0000u);  // 640 KiB
 
     char byte = 'b';
     dos::write_memory(first, 0xEFFF, &byte, 1);
@@ -152,7 +152,7 @@ TEST_F(PcTest, DosMemoryRunsOut)
         blocks.push_back(selector);
         ASSERT_LE(blocks.size(), 8u);
     }
-    EXPECT_EQ(blocks.size(), (standin::dos_memory_end - standin::dos_memory_start) / 0x10000);
+    EXPECT_EQ(blocks.size(), 8u);  // the stand-in's 512 KiB of DOS memory, from 128 KiB to 640 KiB
     for (std::uint16_t block : blocks) EXPECT_TRUE(dos::free_dos_memory(block));
 
     standin::Switches switches;
