@@ -52,15 +52,15 @@ TEST_F(PcTest, FindFirstShowsShortNamesOnly)
             char record[dos::find_record_size];
             dos::transfer_read(dos::transfer_find_offset, record, sizeof record);
             std::uint32_t size = 0;
-            std::memcpy(&size, record + 0x1A, 4);
-            std::string name(record + dos::find_name_at);
+            std::memcpy(&size, record + 0x1A, 4);  // the found size and name, where DOS places them
+            std::string name(record + 0x1E);
             if (name != "." && name != "..") (attributes == 0 ? files : with_directories).push_back(name);
             if (name == "SHORT.BIN") {
                 EXPECT_EQ(size, 3u);
             }
             result = dos::dos_find_next();
         }
-        EXPECT_EQ(result.error, dos::error_no_more_files);
+        EXPECT_EQ(result.error, 0x12);  // DOS: no more files
     }
     EXPECT_EQ(files, (std::vector<std::string>{"EIGHT888.TXT", "NOEXT", "SHORT.BIN"}));
     EXPECT_EQ(with_directories, (std::vector<std::string>{"DIR", "EIGHT888.TXT", "NOEXT", "SHORT.BIN"}));
@@ -73,17 +73,17 @@ TEST_F(PcTest, CreateNewReportsAnExistingFile)
     std::uint16_t handle = 0;
     dos::DosResult result = dos::dos_create_new("TAKEN.TXT", 9, handle);
     EXPECT_FALSE(result.ok);
-    EXPECT_EQ(result.error, dos::error_file_exists);
+    EXPECT_EQ(result.error, 0x50);  // DOS: file exists
     dos::DosResult missing = dos::dos_open("NONE.TXT", 8, dos::access_read, handle);
-    EXPECT_EQ(missing.error, dos::error_file_not_found);
+    EXPECT_EQ(missing.error, 0x02);  // DOS: file not found
 }
 
 TEST_F(PcTest, AccessPastASelectorsLimitFaults)
 {
     std::uint16_t transfer = dos::startup_info().transfer_buffer_selector;
     char byte = 0;
-    dos::read_memory(transfer, standin::transfer_buffer_size - 1, &byte, 1);
-    EXPECT_DEATH(dos::read_memory(transfer, standin::transfer_buffer_size - 1, &byte, 2), "general protection fault");
+    dos::read_memory(transfer, 16383, &byte, 1);  // the last byte of the 16 KiB transfer buffer
+    EXPECT_DEATH(dos::read_memory(transfer, 16383, &byte, 2), "general protection fault");
     EXPECT_DEATH(dos::write_memory(0x0077, 0, &byte, 1), "general protection fault");
 }
 

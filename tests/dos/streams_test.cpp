@@ -89,7 +89,7 @@ TEST_F(StreamTest, LongReadsTakeOneDosBlockForTheWholeRun)
     const standin::DosBlock block = standin::pc().dos_blocks.front();
     std::uint32_t size = block.paragraphs * 16u;
     EXPECT_EQ(size, 61440u);  // 60 KiB: the largest multiple of 4 KiB that DOS can count
-    EXPECT_GT(size, standin::transfer_buffer_size);
+    EXPECT_GT(size, 16384u);  // longer than the transfer buffer
     EXPECT_LE(size, 65535u);  // DOS's count is 16 bits
     EXPECT_EQ(size % 512, 0u);
     EXPECT_LE(block.segment * 16u + size, 0xA0000u);
