@@ -111,7 +111,8 @@ TEST_F(ArgumentVectorTest, ResponseFileCycleStops)
 }
 
 // One file named in many spellings would read every spelling again on every
-// path through the others: the reads stop at a fixed number in all.
+// path through the others: the reads stop at 256 in all, each of which turned
+// one argument into the 16 of MANY.TXT.
 TEST_F(ArgumentVectorTest, ResponseFilesReadInAllAreBounded)
 {
     std::string spellings;
@@ -121,7 +122,7 @@ TEST_F(ArgumentVectorTest, ResponseFilesReadInAllAreBounded)
     std::size_t reads_left_over = 0;
     for (const std::string& argument : arguments) reads_left_over += argument[0] == '@';
     EXPECT_FALSE(arguments.empty());
-    EXPECT_LE(arguments.size(), 16u * (dos::most_response_files + 1));
+    EXPECT_EQ(arguments.size(), 1u + 256u * 15u);
     EXPECT_GT(reads_left_over, 0u);
 }
 

@@ -52,15 +52,15 @@ TEST_F(PcTest, FindFirstShowsShortNamesOnly)
             char record[dos::find_record_size];
             dos::transfer_read(dos::transfer_find_offset, record, sizeof record);
             std::uint32_t size = 0;
-            std::memcpy(&size, record + 0x1A, 4);
-            std::string name(record + dos::find_name_at);
+            std::memcpy(&size, record + 0x1A, 4);  // the found size and name, where DOS places them
+            std::string name(record + 0x1E);
             if (name != "." && name != "..") (attributes == 0 ? files : with_directories).push_back(name);
             if (name == "SHORT.BIN") {
                 EXPECT_EQ(size, 3u);
             }
             result = dos::dos_find_next();
         }
-        EXPECT_EQ(result.error, dos::error_no_more_files);
+        EXPECT_EQ(result.error, 0x12);  // DOS: no more files
     }
     EXPECT_EQ(files, (std::vector<std::string>{"EIGHT888.TXT", "NOEXT", "SHORT.BIN"}));
     EXPECT_EQ(with_directories, (std::vector<std::string>{"DIR", "EIGHT888.TXT", "NOEXT", "SHORT.BIN"}));
@@ -73,17 +73,17 @@ TEST_F(PcTest, CreateNewReportsAnExistingFile)
     std::uint16_t handle = 0;
     dos::DosResult result = dos::dos_create_new("TAKEN.TXT", 9, handle);
     EXPECT_FALSE(result.ok);
-    EXPECT_EQ(result.error, dos::error_file_exists);
+    EXPECT_EQ(result.error, 0x50);  // DOS: file exists
     dos::DosResult missing = dos::dos_open("NONE.TXT", 8, dos::access_read, handle);
-    EXPECT_EQ(missing.error, dos::error_file_not_found);
+    EXPECT_EQ(missing.error, 0x02);  // DOS: file not found
 }
 
 TEST_F(PcTest, AccessPastASelectorsLimitFaults)
 {
     std::uint16_t transfer = dos::startup_info().transfer_buffer_selector;
     char byte = 0;
-    dos::read_memory(transfer, standin::transfer_buffer_size - 1, &byte, 1);
-    EXPECT_DEATH(dos::read_memory(transfer, standin::transfer_buffer_size - 1, &byte, 2), "general protection fault");
+    dos::read_memory(transfer, 16383, &byte, 1);  // the last byte of the 16 KiB transfer buffer
+    EXPECT_DEATH(dos::read_memory(transfer, 16383, &byte, 2), "general protection fault");
     EXPECT_DEATH(dos::write_memory(0x0077, 0, &byte, 1), "general protection fault");
 }
 
@@ -123,7 +123,7 @@ TEST_F(PcTest, DosMemoryBlocksSitBelow640KibAndEndAtTheirSize)
     EXPECT_NE(first, second);
     EXPECT_GE(first_segment * 16u, standin::dos_memory_start);
     EXPECT_GE(second_segment, first_segment + 0x0F00u);  // no overlap
-    EXPECT_LE(second_segment * 16u + 0x100, standin::dos_memory_end);
+    EXPECT_LE(second_segment * 16u + 0x100, 0xA0000u);  // 640 KiB
 
     char byte = 'b';
     dos::write_memory(first, 0xEFFF, &byte, 1);
@@ -152,7 +152,7 @@ TEST_F(PcTest, DosMemoryRunsOut)
         blocks.push_back(selector);
         ASSERT_LE(blocks.size(), 8u);
     }
-    EXPECT_EQ(blocks.size(), (standin::dos_memory_end - standin::dos_memory_start) / 0x10000);
+    EXPECT_EQ(blocks.size(), 8u);  // the stand-in's 512 KiB of DOS memory, from 128 KiB to 640 KiB
     for (std::uint16_t block : blocks) EXPECT_TRUE(dos::free_dos_memory(block));
 
     standin::Switches switches;

@@ -134,21 +134,4 @@ TEST_F(StartupTest, TickClockAcrossMidnightAddsADay)
     EXPECT_EQ(ticks, 0x5u);
 }
 
-TEST_F(PcTest, TextServices)
-{
-    EXPECT_EQ(platform::upper_case("abc-xyz"), Text("ABC-XYZ"));
-    std::string high;
-    for (int byte = 1; byte < 256; ++byte) high.push_back(static_cast<char>(byte));
-    std::string expected = high;
-    expected.replace('a' - 1, 26, "ABCDEFGHIJKLMNOPQRSTUVWXYZ");  // bytes 1 to 255 from index 0
-    EXPECT_EQ(platform::upper_case(Text(high.data(), high.size())), Text(expected.data(), expected.size()));
-    EXPECT_EQ(platform::decimal_text(std::uint32_t{0}), Text("0"));
-    EXPECT_EQ(platform::decimal_text(std::uint32_t{4294967295u}), Text("4294967295"));
-    EXPECT_EQ(platform::decimal_text(std::uint64_t{10}), Text("10"));
-    EXPECT_EQ(platform::decimal_text(std::uint64_t{18446744073709551615u}), Text("18446744073709551615"));
-    EXPECT_EQ(platform::decimal_text(std::uint64_t{10000000000000000000u}), Text("10000000000000000000"));
-    EXPECT_EQ(platform::decimal_text(std::uint64_t{9999999999999999999u}), Text("9999999999999999999"));
-    EXPECT_TRUE(platform::shows_size_hint());
-}
-
 }  // namespace

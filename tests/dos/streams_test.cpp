@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/numbered_file_cases.h"
 #include "pc_fixture.h"
 #include "platform/dos/streams.h"
 #include "platform/services.h"
@@ -36,13 +37,6 @@ protected:
         standin::Switches switches;
         switches.no_dos_memory = !memory.dos_memory;
         restart(switches);
-    }
-    // What one DOS call of a long read moves: the block the side holds, or the
-    // transfer buffer when it holds none.
-    static std::uint32_t window()
-    {
-        const auto& blocks = standin::pc().dos_blocks;
-        return blocks.empty() ? standin::transfer_buffer_size : blocks.front().paragraphs * 16u;
     }
 };
 
@@ -94,7 +88,8 @@ TEST_F(StreamTest, LongReadsTakeOneDosBlockForTheWholeRun)
     }
     const standin::DosBlock block = standin::pc().dos_blocks.front();
     std::uint32_t size = block.paragraphs * 16u;
-    EXPECT_GT(size, standin::transfer_buffer_size);
+    EXPECT_EQ(size, 61440u);  // 60 KiB: the largest multiple of 4 KiB that DOS can count
+    EXPECT_GT(size, 16384u);  // longer than the transfer buffer
     EXPECT_LE(size, 65535u);  // DOS's count is 16 bits
     EXPECT_EQ(size % 512, 0u);
     EXPECT_LE(block.segment * 16u + size, 0xA0000u);
@@ -113,18 +108,35 @@ TEST_F(StreamTest, ShortReadsNeedNoDosBlock)
     platform::fclose(stream);
 }
 
+// A read longer than the transfer buffer (16,384 bytes) goes to DOS in pieces
+// of the long reads' block, 61,440 bytes (the largest multiple of 4 KiB under
+// DOS's 16-bit count), or of the transfer buffer when DOS has no block to give.
+// Reads stop at the first short piece; a file that ends on a piece's end
+// costs one more call, which finds nothing. A read of at most 16,384 bytes
+// takes the transfer buffer whatever the block.
 struct LongReadCase {
     std::uint32_t file_size;
     std::uint32_t asked;
+    std::uint32_t calls_through_block;
+    std::uint32_t calls_through_transfer_buffer;
 };
 
-// One DOS call per window of the read, and one more that finds the end when
-// the file ends on a window's end.
 TEST_F(StreamTest, LongReadsAroundSixtyFourKibibytes)
 {
     const LongReadCase cases[] = {
-        {262144, 262144}, {65535, 262144}, {65536, 262144}, {65537, 262144}, {61440, 262144},
-        {61441, 262144},  {300000, 16385}, {300000, 61440}, {300000, 65535}, {300000, 65536},
+        {262144, 262144, 5, 16},  // 4 x 61440 + 16384; 16 x 16384
+        {65535, 262144, 2, 4},    // 61440 + 4095; 3 x 16384 + 16383
+        {65536, 262144, 2, 5},    // 61440 + 4096; 4 x 16384, then the end
+        {65537, 262144, 2, 5},    // 61440 + 4097; 4 x 16384 + 1
+        {61440, 262144, 2, 4},    // 61440, then the end; 3 x 16384 + 12288
+        {61441, 262144, 2, 4},    // 61440 + 1; 3 x 16384 + 12289
+        {16384, 262144, 1, 2},    // 16384 short of the block; 16384, then the end
+        {300000, 16384, 1, 1},    // one transfer buffer either way
+        {300000, 16385, 1, 2},    // 16385; 16384 + 1
+        {300000, 61440, 1, 4},    // 61440; 3 x 16384 + 12288
+        {300000, 65535, 2, 4},    // 61440 + 4095; 3 x 16384 + 16383
+        {300000, 65536, 2, 4},    // 61440 + 4096; 4 x 16384
+        {300000, 262144, 5, 16},
     };
     for (const Memory& memory : memories) {
         restart_with(memory);
@@ -141,25 +153,40 @@ TEST_F(StreamTest, LongReadsAroundSixtyFourKibibytes)
                                std::to_string(read.asked) + " asked";
             ASSERT_EQ(got, expected) << what;
             EXPECT_TRUE(std::string(buffer.data(), got) == content.substr(0, got)) << what;
-            std::uint32_t pieces = (expected + window() - 1) / window();
-            bool ends_on_window = read.file_size < read.asked && read.file_size % window() == 0;
-            EXPECT_EQ(calls, pieces + (ends_on_window ? 1 : 0)) << what;
+            EXPECT_EQ(calls, memory.dos_memory ? read.calls_through_block : read.calls_through_transfer_buffer)
+                << what;
             platform::fclose(stream);
         }
     }
 }
 
 struct ReadErrorCase {
-    std::uint32_t error_in_window;  // the failing read covers this window (from 0)
-    std::uint32_t offset;           // and this many bytes into it
+    std::uint32_t error_at;  // the DOS call whose piece covers this offset fails
+    std::uint32_t returned_through_block;
+    std::uint32_t returned_through_transfer_buffer;
 };
 
-// A failed DOS call loses its whole window: the read returns the windows
-// before it, and the next read meets the error again.
-TEST_F(StreamTest, ReadErrorEndsTheReadWithTheWindowsBefore)
+// A failed DOS call loses its whole piece: a read of 262,144 bytes from the
+// start returns the pieces before it, 61,440 or 16,384 bytes each, and the
+// next read meets the error again.
+TEST_F(StreamTest, ReadErrorEndsTheReadWithThePiecesBefore)
 {
     write_file("DATA.BIN", pattern_bytes(400000));
-    const ReadErrorCase cases[] = {{0, 0}, {0, 5000}, {1, 0}, {1, 100}, {2, 16383}, {3, 1}};
+    const ReadErrorCase cases[] = {
+        {0, 0, 0},
+        {5000, 0, 0},
+        {16383, 0, 0},
+        {16384, 0, 16384},
+        {16484, 0, 16384},
+        {61439, 0, 49152},
+        {61440, 61440, 49152},
+        {61540, 61440, 49152},
+        {65536, 61440, 65536},
+        {139263, 122880, 131072},
+        {184321, 184320, 180224},
+        {245760, 245760, 245760},
+        {262143, 245760, 245760},
+    };
     for (const Memory& memory : memories) {
         for (const ReadErrorCase& fault : cases) {
             restart_with(memory);
@@ -167,10 +194,11 @@ TEST_F(StreamTest, ReadErrorEndsTheReadWithTheWindowsBefore)
             std::vector<char> buffer(262144);
             ASSERT_EQ(platform::fread(buffer.data(), 1, 20000, stream), 20000u);  // takes the block
             platform::fseek(stream, 0, platform::seek_start);
-            std::uint32_t error_at = fault.error_in_window * window() + fault.offset;
-            standin::pc().switches.read_error_at = error_at;
-            std::string what = std::string(memory.what) + ", error at " + std::to_string(error_at);
-            EXPECT_EQ(platform::fread(buffer.data(), 1, 262144, stream), fault.error_in_window * window()) << what;
+            standin::pc().switches.read_error_at = fault.error_at;
+            std::string what = std::string(memory.what) + ", error at " + std::to_string(fault.error_at);
+            EXPECT_EQ(platform::fread(buffer.data(), 1, 262144, stream),
+                      memory.dos_memory ? fault.returned_through_block : fault.returned_through_transfer_buffer)
+                << what;
             EXPECT_EQ(platform::fread(buffer.data(), 1, 262144, stream), 0u) << what;
             EXPECT_EQ(platform::fclose(stream), 0) << what;  // a read error is nothing to report at close
         }
@@ -343,6 +371,12 @@ TEST_F(StreamTest, NoMemoryForABufferWorksUnbuffered)
 
 class ResultFileTest : public PcTest {
 protected:
+    // No number stays open into the next test's machine.
+    void TearDown() override
+    {
+        for (unsigned number = 1; number <= 255; ++number) platform::close_file(number);
+        PcTest::TearDown();
+    }
     unsigned write_result(const char* name, const char* text)
     {
         unsigned number = platform::free_file_number();
@@ -355,52 +389,34 @@ protected:
     }
 };
 
-TEST_F(ResultFileTest, WritesANewFile)
+// The numbered-file cases both sides run (common/numbered_file_cases.h).
+class NumberedFileCaseTest : public ResultFileTest, public testing::WithParamInterface<numbered_file_cases::Case> {};
+
+TEST_P(NumberedFileCaseTest, ErrorsAndFiles)
 {
-    EXPECT_EQ(write_result("RESULT.TXT", "A\r\nB\r\n"), platform::file_ok);
-    EXPECT_EQ(read_file("RESULT.TXT"), "A\r\nB\r\n");
+    const numbered_file_cases::Faults& faults = GetParam().faults;
+    standin::Switches switches;
+    if (faults.disk_full) switches.disk_free = 0;
+    switches.close_fails = faults.close_fails;
+    if (faults.race != nullptr) switches.race_name = faults.race;
+    restart(switches);
+    numbered_file_cases::run(GetParam(), "");  // the racing program makes an empty file
 }
 
-TEST_F(ResultFileTest, NeverOverwritesAnExistingFile)
-{
-    write_file("result.txt", "keep");
-    EXPECT_EQ(write_result("RESULT.TXT", "new"), platform::file_name_taken);
-    EXPECT_EQ(read_file("result.txt"), "keep");
-}
+INSTANTIATE_TEST_SUITE_P(Cases, NumberedFileCaseTest, testing::ValuesIn(numbered_file_cases::all()),
+                         numbered_file_cases::name_of);
 
-TEST_F(ResultFileTest, FileThatAppearsBeforeTheCreateIsKept)
+// Full disk and failing close are among the cases both sides run; a disk that
+// takes 3 more bytes takes them at the close, which reports the rest lost, and
+// the 3 bytes go with the file.
+TEST_F(ResultFileTest, DiskThatFillsMidwayFailsAtClose)
 {
     standin::Switches switches;
-    switches.race_name = "RESULT.TXT";
+    switches.disk_free = 3;
     restart(switches);
-    EXPECT_EQ(write_result("RESULT.TXT", "new"), platform::file_name_taken);
-    EXPECT_TRUE(file_exists("RESULT.TXT"));
-    EXPECT_EQ(read_file("RESULT.TXT"), "");
-    EXPECT_EQ(write_result("RESULT.TXT", "new"), platform::file_name_taken);  // once only, and still there
-}
-
-struct WriteFaultCase {
-    const char* what;
-    std::int64_t disk_free;
-    bool close_fails;
-};
-
-TEST_F(ResultFileTest, FailedWritesAreReportedAtClose)
-{
-    const WriteFaultCase cases[] = {
-        {"full disk", 0, false},
-        {"disk fills midway", 3, false},
-        {"close fails", -1, true},
-    };
-    for (const WriteFaultCase& fault : cases) {
-        standin::Switches switches;
-        switches.disk_free = fault.disk_free;
-        switches.close_fails = fault.close_fails;
-        restart(switches);
-        std::remove("RESULT.TXT");
-        EXPECT_EQ(write_result("RESULT.TXT", "A RESULT TEXT\r\n"), platform::file_write_failed) << fault.what;
-        EXPECT_EQ(platform::free_file_number(), 1u) << fault.what;
-    }
+    EXPECT_EQ(write_result("RESULT.TXT", "A RESULT TEXT\r\n"), platform::file_write_failed);
+    EXPECT_EQ(platform::free_file_number(), 1u);
+    EXPECT_FALSE(file_exists("RESULT.TXT"));
 }
 
 TEST_F(ResultFileTest, TooLongAWriteForTheDiskFailsAtOnce)

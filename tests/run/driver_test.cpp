@@ -11,11 +11,15 @@
 #include "fake_platform.h"
 #include "run/driver.h"
 
+#ifndef DIGEST_VERSION
+#error "DIGEST_VERSION comes from the build of digest_core (tests/run/CMakeLists.txt)"
+#endif
+
 namespace {
 
 const std::string banner =
     "\r\n"
-    "| windigest / dosdigest 1.0 - MD5 digest of one file |\r\n"
+    "| windigest / dosdigest " DIGEST_VERSION " - MD5 digest of one file |\r\n"
     "| MD5 of RFC 1321: four rounds of 16 steps per 64-byte block |\r\n"
     "\r\n"
     "| Syntax: MD5 infile [outfile] [$sizeoverride] [#sizeoverride] |\r\n"

@@ -1,6 +1,6 @@
 // The numbered-file table and the input stream over the Win32 side and the
-// msvcrt stand-in: error numbers, Windows file names, files of 2 GiB and more,
-// and the stand-in's file faults.
+// msvcrt stand-in: the numbered-file cases both sides run, all 255 numbers,
+// Windows file names, files of 2 GiB and more, and the stand-in's file faults.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -8,9 +8,9 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <ostream>
 #include <string>
 
+#include "common/numbered_file_cases.h"
 #include "platform/services.h"
 #include "standin/win32/switches.h"
 #include "temp_dir.h"
@@ -46,79 +46,20 @@ TEST_F(FilesTest, FreeFileNumberIsTheLowestFreeAndZeroWhenAllAreOpen)
     EXPECT_EQ(platform::free_file_number(), 200u);
 }
 
-// One call after a given set-up, and the error number it must leave.
-struct ErrorCase {
-    const char* name;
-    void (*call)();
-    unsigned error;
-};
+// The numbered-file cases both sides run (common/numbered_file_cases.h).
+class NumberedFileCaseTest : public FilesTest, public testing::WithParamInterface<numbered_file_cases::Case> {};
 
-void PrintTo(const ErrorCase& c, std::ostream* out)
+TEST_P(NumberedFileCaseTest, ErrorsAndFiles)
 {
-    *out << c.name;
+    const numbered_file_cases::Faults& faults = GetParam().faults;
+    standin::switches().disk_full = faults.disk_full;
+    standin::switches().close_fails = faults.close_fails;
+    standin::switches().races = faults.race != nullptr ? 1 : 0;  // the next create, whatever its name
+    numbered_file_cases::run(GetParam(), standin::race_text);
 }
 
-void open_existing(unsigned number) { platform::open_file_for_reading("in.bin", number); }
-
-class FileErrorTest : public FilesTest, public testing::WithParamInterface<ErrorCase> {
-protected:
-    void SetUp() override
-    {
-        FilesTest::SetUp();
-        dir.write("in.bin", "data");
-        open_existing(9);  // number 9 is open in every case
-    }
-};
-
-TEST_P(FileErrorTest, ErrorNumberAfterTheCall)
-{
-    GetParam().call();
-    EXPECT_EQ(file_error(), GetParam().error);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Calls, FileErrorTest,
-    testing::Values(
-        ErrorCase{"ReadNumberZero", [] { open_existing(0); }, 1},
-        ErrorCase{"ReadNumber256", [] { open_existing(256); }, 1},
-        ErrorCase{"ReadNumberAlreadyOpen", [] { open_existing(9); }, 1},
-        ErrorCase{"ReadNumber255", [] { open_existing(255); }, 0},
-        ErrorCase{"ReadMissingFile", [] { platform::open_file_for_reading("missing.bin", 5); }, 2},
-        ErrorCase{"ReadADirectory", [] { platform::open_file_for_reading(".", 5); }, 2},
-        ErrorCase{"WriteNumberZero", [] { platform::open_file_for_writing("new.txt", 0); }, 1},
-        ErrorCase{"WriteNumber256", [] { platform::open_file_for_writing("new.txt", 256); }, 1},
-        ErrorCase{"WriteNumberAlreadyOpen", [] { platform::open_file_for_writing("new.txt", 9); }, 1},
-        ErrorCase{"WriteIntoMissingDirectory", [] { platform::open_file_for_writing("no\\such\\new.txt", 5); }, 2},
-        ErrorCase{"WriteExistingName", [] { platform::open_file_for_writing("in.bin", 5); }, 4},
-        ErrorCase{"PutEmptyTextNumberZero", [] { platform::put_text(0, ""); }, 0},
-        ErrorCase{"PutEmptyTextNotOpen", [] { platform::put_text(5, ""); }, 0},
-        ErrorCase{"PutEmptyTextNumber256", [] { platform::put_text(256, ""); }, 0},
-        ErrorCase{"PutTextNotOpen", [] { platform::put_text(5, "x"); }, 1},
-        ErrorCase{"PutTextNumberZero", [] { platform::put_text(0, "x"); }, 1},
-        ErrorCase{"PutTextNumber256", [] { platform::put_text(256, "x"); }, 1},
-        ErrorCase{"CloseNumberZero", [] { platform::close_file(0); }, 1},
-        ErrorCase{"CloseNumber256", [] { platform::close_file(256); }, 1},
-        ErrorCase{"CloseNotOpen", [] { platform::close_file(5); }, 1},
-        ErrorCase{"CloseOpen", [] { platform::close_file(9); }, 0},
-        ErrorCase{"CloseTwice", [] { platform::close_file(9); platform::close_file(9); }, 1},
-        ErrorCase{"CloseAfterFailedOpen",
-                  [] { platform::open_file_for_reading("missing.bin", 5); platform::close_file(5); }, 1}),
-    [](const testing::TestParamInfo<ErrorCase>& info) { return std::string(info.param.name); });
-
-TEST_F(FilesTest, ResultTextReachesTheFileWhole)
-{
-    platform::open_file_for_writing("result.txt", 3);
-    ASSERT_EQ(file_error(), 0u);
-    platform::put_text(3, "NAME 1 = $1 = 1 B\r\n");
-    EXPECT_EQ(file_error(), 0u);
-    platform::put_text(3, "");
-    platform::put_text(3, "0123'4567\r\n");
-    EXPECT_EQ(file_error(), 0u);
-    platform::close_file(3);
-    EXPECT_EQ(file_error(), 0u);
-    EXPECT_EQ(dir.read("result.txt"), "NAME 1 = $1 = 1 B\r\n0123'4567\r\n");
-    EXPECT_EQ(platform::free_file_number(), 1u);
-}
+INSTANTIATE_TEST_SUITE_P(Cases, NumberedFileCaseTest, testing::ValuesIn(numbered_file_cases::all()),
+                         numbered_file_cases::name_of);
 
 TEST_F(FilesTest, ShortWriteIsErrorThree)
 {
@@ -129,61 +70,6 @@ TEST_F(FilesTest, ShortWriteIsErrorThree)
     platform::close_file(1);
     EXPECT_EQ(file_error(), 0u);
     EXPECT_FALSE(dir.exists("result.txt"));  // the part written is not left behind
-}
-
-TEST_F(FilesTest, FailedCloseIsErrorThreeAndFreesTheNumber)
-{
-    platform::open_file_for_writing("result.txt", 1);
-    platform::put_text(1, "text");
-    EXPECT_EQ(file_error(), 0u);
-    standin::switches().close_fails = true;
-    platform::close_file(1);
-    EXPECT_EQ(file_error(), 3u);
-    EXPECT_EQ(platform::free_file_number(), 1u);
-}
-
-TEST_F(FilesTest, FullDiskShowsWhenTheBufferIsWrittenOutAtClose)
-{
-    standin::switches().disk_full = true;
-    platform::open_file_for_writing("result.txt", 1);
-    ASSERT_EQ(file_error(), 0u);
-    platform::put_text(1, "a short text stays in the 8 KiB buffer");
-    EXPECT_EQ(file_error(), 0u);
-    platform::close_file(1);
-    EXPECT_EQ(file_error(), 3u);
-    EXPECT_FALSE(dir.exists("result.txt"));
-}
-
-TEST_F(FilesTest, FullDiskFailsATextLargerThanTheBufferAtOnce)
-{
-    standin::switches().disk_full = true;
-    platform::open_file_for_writing("result.txt", 1);
-    platform::put_text(1, Text(std::string(9000, 'x').c_str()));
-    EXPECT_EQ(file_error(), 3u);
-}
-
-TEST_F(FilesTest, ExistingFileIsNeverEmptiedWhateverTheCaseOfItsName)
-{
-    dir.write("out.txt", "keep me");
-    for (const char* name : {"out.txt", "OUT.TXT", "Out.Txt"}) {
-        platform::open_file_for_writing(name, 1);
-        EXPECT_EQ(file_error(), 4u) << name;
-        EXPECT_EQ(dir.read("out.txt"), "keep me") << name;
-    }
-    EXPECT_EQ(platform::free_file_number(), 1u);
-}
-
-TEST_F(FilesTest, FileThatAppearsBeforeTheExclusiveCreateIsLeftUntouched)
-{
-    standin::switches().races = 1;
-    platform::open_file_for_reading("NEW.TXT", 1);
-    EXPECT_EQ(file_error(), 2u);  // the name looked free
-    platform::open_file_for_writing("NEW.TXT", 1);
-    EXPECT_EQ(file_error(), 4u);
-    EXPECT_EQ(dir.read("NEW.TXT"), standin::race_text);
-    // The next name is free for real.
-    platform::open_file_for_writing("NEW.TX1", 1);
-    EXPECT_EQ(file_error(), 0u);
 }
 
 TEST_F(FilesTest, NamesMatchWithoutRegardToCaseAndBackslashSeparates)

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/text_cases.h"
 #include "platform/services.h"
 #include "platform/win32/win32_api.h"
 #include "platform/win32/win32_side.h"
@@ -19,31 +20,20 @@ std::string as_string(const Text& text)
     return std::string(text.data(), text.length());
 }
 
-TEST(UpperCaseTest, LettersAToZOnly)
+// The text cases both sides run (common/text_cases.h).
+TEST(TextsTest, UpperCaseOfLettersAToZOnly)
 {
-    EXPECT_EQ(as_string(platform::upper_case("abc-xyz")), "ABC-XYZ");
-    EXPECT_EQ(as_string(platform::upper_case("`az{@AZ[ 09.bin")), "`AZ{@AZ[ 09.BIN");
-    EXPECT_EQ(as_string(platform::upper_case("")), "");
+    text_cases::check_upper_case();
 }
 
-TEST(UpperCaseTest, BytesFrom128To255StayAsTheyAre)
+TEST(TextsTest, DecimalDigitsOnlyFor32And64BitValues)
 {
-    std::string high;
-    for (int b = 128; b < 256; ++b) high += static_cast<char>(b);
-    std::string mixed = "a" + high + "z";
-    Text upper = platform::upper_case(Text(mixed.data(), mixed.size()));
-    EXPECT_EQ(as_string(upper), "A" + high + "Z");
+    text_cases::check_decimal_text();
 }
 
-TEST(DecimalTextTest, DigitsOnlyFor32And64BitValues)
+TEST(TextsTest, NoHintUnderTheSize)
 {
-    EXPECT_EQ(as_string(platform::decimal_text(std::uint32_t{0})), "0");
-    EXPECT_EQ(as_string(platform::decimal_text(std::uint32_t{7})), "7");
-    EXPECT_EQ(as_string(platform::decimal_text(std::uint32_t{4'294'967'295})), "4294967295");
-    EXPECT_EQ(as_string(platform::decimal_text(std::uint64_t{0})), "0");
-    EXPECT_EQ(as_string(platform::decimal_text(std::uint64_t{4'294'967'296})), "4294967296");
-    EXPECT_EQ(as_string(platform::decimal_text(std::uint64_t{18'446'744'073'709'551'615u})),
-              "18446744073709551615");
+    EXPECT_FALSE(platform::shows_size_hint());
 }
 
 // The vector the start-up hands to the side, from a typed command line.
