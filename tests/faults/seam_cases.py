@@ -5,7 +5,7 @@ nowhere, the table of file numbers full, the race for the result name, and
 dosdigest's start-up failures.
 """
 from mounts import fed_fifo, full_tmpfs, read_only, special_file
-from table import Case, Mismatch, e, hashed, hashed_size
+from table import Case, e, hashed
 
 ABC = b"abc"
 RESULT_ABC = e.result_text(b"ABC.TXT", ABC)
@@ -19,7 +19,7 @@ RACER = {"win": b"made by another program\r\n", "dos": b""}
 
 def abc_then(line):
     """A run over abc.txt whose result stage prints line."""
-    return lambda flavour, run: hashed(flavour, b"ABC.TXT", ABC) + line
+    return lambda flavour, run: hashed(b"ABC.TXT", ABC, flavour) + line
 
 
 # Where dosdigest's pass ends for a read error at each offset: at the start
@@ -33,20 +33,15 @@ DOS_HASHED_BEFORE = {0: 0, 100: 0, 8192: 0, 20000: 16384, 40000: 32768, 300000: 
 def read_error_cases():
     rows = []
     for offset in sorted(DOS_HASHED_BEFORE):
-        def stdout(flavour, run, offset=offset):
-            got = hashed_size(run.stdout, b"DATA.BIN")
-            # windigest's stand-in delivers every byte before the error.
-            wanted = offset if flavour == "win" else DOS_HASHED_BEFORE[offset]
-            if got != wanted:
-                raise Mismatch("hashed %d bytes, expected %d for the error at %d" % (got, wanted, offset))
-            return (hashed(flavour, b"DATA.BIN", PASS_DATA, PASS_DATA[:got]) + e.writing(b"OUT.TXT"))
-
-        def after(flavour, run):
-            got = hashed_size(run.stdout, b"DATA.BIN")
-            return {"OUT.TXT": e.result_text(b"DATA.BIN", PASS_DATA[:got])}
-
-        rows.append(Case("read-error-at-%d" % offset, [b"data.bin", b"out.txt"], stdout,
-                         files={"data.bin": PASS_DATA}, after=after,
+        # windigest's stand-in delivers every byte before the error.
+        hashed_before = {"win": offset, "dos": DOS_HASHED_BEFORE[offset]}
+        rows.append(Case("read-error-at-%d" % offset, [b"data.bin", b"out.txt"],
+                         lambda flavour, run, before=hashed_before: (
+                             hashed(b"DATA.BIN", PASS_DATA, flavour, hashed_bytes=PASS_DATA[:before[flavour]])
+                             + e.writing(b"OUT.TXT")),
+                         files={"data.bin": PASS_DATA},
+                         after=lambda flavour, run, before=hashed_before: {
+                             "OUT.TXT": e.result_text(b"DATA.BIN", PASS_DATA[:before[flavour]])},
                          env={"win": {"WINDIGEST_FAULT_READ_AT": str(offset)},
                               "dos": {"DOSDIGEST_FAULT_READ_ERROR_AT": str(offset)}}))
     return rows
@@ -85,7 +80,7 @@ def result_file_cases():
         # An existing directory: windigest's exclusive create finds the name
         # taken and moves on; DOS refuses the create itself.
         Case("result-name-is-a-directory", [b"abc.txt", b"outdir"],
-             lambda flavour, run: hashed(flavour, b"ABC.TXT", ABC) + (
+             lambda flavour, run: hashed(b"ABC.TXT", ABC, flavour) + (
                  e.writing(b"OUTDIR", b"OUTDIS") if flavour == "win" else e.writing(b"OUTDIR", None, e.FAILURE)),
              files={"abc.txt": ABC, "outdir/": b""},
              after=lambda flavour, run: {"OUTDIS": RESULT_ABC if flavour == "win" else None}),
@@ -134,7 +129,7 @@ def special_file_cases():
     # Fed 64 KiB every half second: DOS returns a short read only at the end of
     # a file, so the pass hashes every byte up to the override.
     rows.append(Case("input-is-a-slow-fifo", [b"pipe.bin", b"#262144"],
-                     lambda flavour, run: hashed(flavour, b"PIPE.BIN", FED, size_override=len(FED)),
+                     lambda flavour, run: hashed(b"PIPE.BIN", FED, flavour, size_override=len(FED)),
                      setup=fed_fifo("pipe.bin", FED), timeout=20))
     return rows
 
@@ -200,20 +195,25 @@ def start_up_cases():
     ]
 
 
+# Gathering two arguments takes 320 bytes at its peak: 16 entries of 12 bytes,
+# the first 64 bytes of their pool and 64 for the argument being split.
+ARGUMENT_MEMORY = 320
+
+
 def memory_cases():
     """However little memory the DOS host has, the run either ends at the start-up
-    with its message or goes through (the streams do without their buffers)."""
+    with its message (less than the arguments take) or goes through (the
+    streams do without their buffers)."""
     memory = b"No memory to gather arguments\r\n"
-    gave_up = lambda run: run.returncode == 1
     rows = []
-    for limit in (0, 200, 319, 320, 8300, 65536):
-        rows.append(Case("memory-limit-%d" % limit, [b"abc.txt", b"out.txt"],
-                         lambda flavour, run: b"" if gave_up(run) else abc_then(e.writing(b"OUT.TXT"))(flavour, run),
-                         flavours=("dos",), files={"abc.txt": ABC},
-                         env={"dos": {"DOSDIGEST_FAULT_MEMORY_LIMIT": str(limit)}},
-                         stderr=lambda flavour, run: memory if gave_up(run) else b"",
-                         returncode=lambda flavour, run: 1 if run.stderr else 0,
-                         after=lambda flavour, run: {"OUT.TXT": None if gave_up(run) else RESULT_ABC}))
+    for limit in (0, 200, ARGUMENT_MEMORY - 1, ARGUMENT_MEMORY, 8300, 65536):
+        if limit < ARGUMENT_MEMORY:
+            outcome = dict(stdout=lambda flavour, run: b"", stderr=memory, returncode=1, after={"OUT.TXT": None})
+        else:
+            outcome = dict(stdout=abc_then(e.writing(b"OUT.TXT")), after={"OUT.TXT": RESULT_ABC})
+        rows.append(Case("memory-limit-%d" % limit, [b"abc.txt", b"out.txt"], flavours=("dos",),
+                         files={"abc.txt": ABC}, env={"dos": {"DOSDIGEST_FAULT_MEMORY_LIMIT": str(limit)}},
+                         **outcome))
     return rows
 
 
