@@ -20,6 +20,7 @@ sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
 import dosbox_session as box  # noqa: E402
 import expected as e  # noqa: E402
+from support import report  # noqa: E402
 
 COLUMNS, ROWS = 80, 25
 PAINT = (ord("."), 0x1E)
@@ -105,10 +106,7 @@ def main():
             path = os.path.join(drive, "SCREEN%d.BIN" % index)
             dump = box.read(path) if os.path.exists(path) else b""
             problems = dump_problems(dump, *expected_screen(output, row))
-            print("%s %s" % ("FAIL" if problems else "ok  ", name))
-            for problem in problems:
-                print("    " + problem)
-            failed += bool(problems)
+            failed += report(name, problems)
         if failed:
             print("DOSBox said:\n" + said)
         return 1 if failed else 0

@@ -14,6 +14,7 @@ from dataclasses import dataclass, field
 from typing import Callable, Dict, List, Optional
 
 import expected as e
+from support import hashed
 
 ABC = b"abc"
 RESULT_ABC = e.result_text(b"ABC.TXT", ABC)
@@ -32,18 +33,6 @@ class Case:
     files: Dict[str, bytes] = field(default_factory=dict)
     after: Dict[str, Optional[bytes]] = field(default_factory=dict)
     tags: frozenset = frozenset()
-
-
-def hashed(name, data, flavour, size_override=None, hashed_bytes=None):
-    """The output of a run that hashes data from a file called name."""
-    hashed_bytes = data if hashed_bytes is None else hashed_bytes
-    if size_override is None:
-        size_block = e.measured(len(data), flavour)
-        expected_size = len(data)
-    else:
-        size_block = e.override(size_override)
-        expected_size = min(size_override, e.SIZE_LIMIT)
-    return e.BANNER + size_block + e.report(name, hashed_bytes, expected_size)
 
 
 def simple(name, args, files, data, upper, size_override=None, hashed_bytes=None, tags=frozenset()):

@@ -18,16 +18,15 @@ import tempfile
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
 sys.path.insert(0, HERE)
-import cases  # noqa: E402
 import expected as e  # noqa: E402
 import wine_env  # noqa: E402
-from folder_files import files_of  # noqa: E402
+from support import files_of, folder_problems, hashed, put, report  # noqa: E402
 
 ABC = b"abc"
 
 
 def hashes(name, data):
-    return cases.hashed(name, data, "win")
+    return hashed(name, data, "win")
 
 
 def saved_as(*line):
@@ -78,9 +77,7 @@ def lay_out(directory, files):
         if name.endswith("/"):
             os.makedirs(path, exist_ok=True)
         else:
-            os.makedirs(os.path.dirname(path), exist_ok=True)
-            with open(path, "wb") as f:
-                f.write(data)
+            put(path, data)
 
 
 def problems_of(row, exe, prefix):
@@ -94,16 +91,8 @@ def problems_of(row, exe, prefix):
             problems.append("printed\n      %r\n    expected\n      %r" % (run.stdout, want))
         if run.returncode != 0:
             problems.append("exit status %d" % run.returncode)
-        now = files_of(directory, directories=True)
-        for path, data in before.items():
-            if now.get(path, b"gone") != data:
-                problems.append("%s was changed or removed" % path)
-        for path, data in after.items():
-            # Wine creates new names as given (upper case) inside existing directories.
-            if now.get(path) != data:
-                problems.append("%s holds %r, expected %r" % (path, now.get(path), data))
-        for path in set(now) - set(before) - set(after):
-            problems.append("unexpected new %s" % path)
+        # Wine creates new names as given (upper case) inside existing directories.
+        problems += folder_problems(before, files_of(directory, directories=True), after, same_case=True)
         return problems
 
 
@@ -114,11 +103,7 @@ def main():
     args = parser.parse_args()
     failed = 0
     for row in ROWS:
-        problems = problems_of(row, os.path.abspath(args.exe), args.prefix)
-        print("%s %s" % ("FAIL" if problems else "ok  ", row[0]))
-        for problem in problems:
-            print("    " + problem)
-        failed += bool(problems)
+        failed += report(row[0], problems_of(row, os.path.abspath(args.exe), args.prefix))
     return 1 if failed else 0
 
 

@@ -24,6 +24,7 @@ sys.path.insert(0, os.path.join(pf.ROOT, "tests", "e2e"))
 sys.path.insert(0, os.path.join(pf.ROOT, "tests", "exe-win32", "hx"))
 import cases  # noqa: E402
 import expected as e  # noqa: E402
+import support  # noqa: E402
 import hx_session as hx  # noqa: E402
 
 DATA = cases.pattern(10000)
@@ -31,10 +32,7 @@ ABC = {"ABC.TXT": b"abc"}
 
 
 def hashed(name, data, size_override=None):
-    size_block = e.measured(len(data), "win") if size_override is None else e.override(size_override)
-    expected_size = len(data) if size_override is None else size_override
-    hashed_data = data if size_override is None else data[:size_override]
-    return e.BANNER + size_block + e.report(name, hashed_data, expected_size)
+    return support.hashed(name, data, "win", size_override)
 
 
 def rows(manual):
@@ -90,10 +88,7 @@ def main():
             problems.append("errorlevel %r, expected 0" % done.errorlevel)
         if done.after != after:
             problems.append("its folder holds %r, expected %r" % (sorted(done.after), sorted(after)))
-        print("%s WINDIGST under HX: %s" % ("FAIL" if problems else "ok  ", name))
-        for line in problems:
-            print("    " + line)
-        failed += bool(problems)
+        failed += support.report("WINDIGST under HX: %s" % name, problems)
     if problem:
         print("FAIL the session: %s" % problem)
         failed += 1

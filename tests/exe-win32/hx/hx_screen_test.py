@@ -20,6 +20,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "..", "e2e"))
 import hx_session as hx  # noqa: E402
+from support import report  # noqa: E402
 import expected as e  # noqa: E402
 from screen_test import dump_problems  # noqa: E402
 
@@ -119,7 +120,7 @@ def main():
                 problems.append("%s: errorlevel %s" % (what, done.errorlevel))
         screen = {n.upper(): d for n, d in dump.after.items()}.get("SCREEN.BIN") or b""
         problems += dump_problems(screen, *expected_screen(output, row), state=PROBE_STATE)
-        failed += hx.report(name, problems)
+        failed += report(name, problems)
     failed = hx.with_session(platform, failed, problem, said)
     return 1 if failed else 0
 
