@@ -6,6 +6,7 @@ dosdigest's start-up failures.
 """
 from mounts import fed_fifo, full_tmpfs, read_only, special_file
 from table import Case, e, hashed
+from cases import OUT_NAMES, PAST_OUT_NAMES  # the e2e folder is on the path through table
 
 ABC = b"abc"
 RESULT_ABC = e.result_text(b"ABC.TXT", ABC)
@@ -137,8 +138,6 @@ def special_file_cases():
 def race_cases():
     raced_first = {"win": {"WINDIGEST_FAULT_RACE": "1"}, "dos": {"DOSDIGEST_FAULT_RACE": "OUT.TXT"}}
     raced_second = {"win": {"WINDIGEST_FAULT_RACE": "1"}, "dos": {"DOSDIGEST_FAULT_RACE": "OUU.TXT"}}
-    names = ["OUT.TXT", "OUU.TXT", "OUV.TXT", "OUW.TXT", "OUX.TXT", "OUY.TXT", "OUZ.TXT"] + \
-            ["OV%s.TXT" % c for c in "ABCDEFGHIJKLM"]
     return [
         # The name is free at the test open and taken at the create: the next
         # name is tried, and the file that appeared keeps what its maker wrote.
@@ -153,7 +152,7 @@ def race_cases():
         Case("race-for-every-name", [b"abc.txt", b"out.txt"],
              abc_then(e.writing(b"OUT.TXT", None, e.INCREMENT_FAILED)), flavours=("win",),
              files={"abc.txt": ABC}, env={"win": {"WINDIGEST_FAULT_RACE": "25"}},
-             after=dict({name: RACER["win"] for name in names}, **{"OVN.TXT": None})),
+             after=dict({name: RACER["win"] for name in OUT_NAMES}, **{PAST_OUT_NAMES: None})),
     ]
 
 
