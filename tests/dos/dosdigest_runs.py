@@ -11,7 +11,7 @@ import tempfile
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 from cases import pattern  # noqa: E402
 from expected import HINT, digest_text  # noqa: E402
-from support import hashed  # noqa: E402
+from support import hashed, report  # noqa: E402
 
 PROGRAM = os.path.abspath(sys.argv[1])
 failures = []
@@ -24,9 +24,10 @@ def run(arguments, cwd, **switches):
 
 
 def check(what, condition, detail=b""):
-    if not condition:
+    """One check's report; what the run gave is shown when it fails."""
+    if report(what, [] if condition else (detail.decode("latin-1") if isinstance(detail, bytes) else detail)
+              .split("\n")):
         failures.append(what)
-        print(f"FAILED: {what}\n{detail.decode('latin-1') if isinstance(detail, bytes) else detail}")
 
 
 with tempfile.TemporaryDirectory() as here:

@@ -11,6 +11,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 from expected import VERSION  # noqa: E402
+from support import report  # noqa: E402
 
 PROGRAM = os.path.abspath(sys.argv[1])
 if shutil.which("tmux") is None:
@@ -22,9 +23,9 @@ SESSION = f"dosdigest-terminal-{os.getpid()}"
 
 
 def check(what, condition, screen):
-    if not condition:
+    """One check's report; the terminal's rows are shown when it fails."""
+    if report(what, [] if condition else screen):
         failures.append(what)
-        print(f"FAILED: {what}\n" + "\n".join(screen))
 
 
 def show(here, command, columns, rows):
