@@ -11,7 +11,6 @@ is there before the run must be there, unchanged, afterwards.
 """
 import argparse
 import os
-import subprocess
 import sys
 import tempfile
 

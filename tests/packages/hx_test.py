@@ -12,7 +12,6 @@ left behind is checked; the steps are tests/exe-win32/hx/hx_session.py's.
 """
 import argparse
 import os
-import shutil
 import sys
 import tempfile
 
