@@ -115,11 +115,11 @@ def run_case(case, flavour, args):
             problems = []
             if run.returncode < 0:
                 problems.append("ended by signal %d" % -run.returncode)
-            elif run.returncode != case.expected_returncode(flavour, run):
-                problems.append("exit status %d, expected %d" % (run.returncode, case.expected_returncode(flavour, run)))
-            problems += compare("standard output", case.stdout(flavour, run), run.stdout)
-            problems += compare("standard error", case.expected_stderr(flavour, run), run.stderr)
-            problems += folder_problems(before, snapshot(directory), case.files_after(flavour, run))
+            elif run.returncode != case.expected_returncode(flavour):
+                problems.append("exit status %d, expected %d" % (run.returncode, case.expected_returncode(flavour)))
+            problems += compare("standard output", case.stdout(flavour), run.stdout)
+            problems += compare("standard error", case.expected_stderr(flavour), run.stderr)
+            problems += folder_problems(before, snapshot(directory), case.files_after(flavour))
             return problems
         finally:
             if teardown is not None:
