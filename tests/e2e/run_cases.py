@@ -18,7 +18,7 @@ import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import cases  # noqa: E402
-from support import files_of, folder_problems, put, report  # noqa: E402
+from support import files_of, folder_problems, lay_out, report  # noqa: E402
 
 
 def show(data):
@@ -28,8 +28,7 @@ def show(data):
 def run_case(case, args):
     problems = []
     with tempfile.TemporaryDirectory(prefix="e2e-") as directory:
-        for name, data in case.files.items():
-            put(os.path.join(directory, name), data)
+        lay_out(directory, case.files)
         before = files_of(directory)
         command = args.launcher + [args.program] + [a if isinstance(a, bytes) else a.encode() for a in case.args]
         try:

@@ -1,7 +1,7 @@
 """What the Python test runners share, beside what the programs print
 (expected.py): one check's report line, the output of a run that hashes a
-file, a folder's files and their comparison before and after a run, and a
-file put in place from its bytes or as a copy.
+file, a folder's files and their comparison before and after a run, and
+files put in place from their bytes or as copies.
 """
 import os
 import shutil
@@ -103,3 +103,14 @@ def put(path, what):
             f.write(what)
     else:
         shutil.copyfile(what, path)
+
+
+def lay_out(directory, files):
+    """The files of a row in directory: name -> bytes, "NAME/" a folder (its
+    value unused); a str name stands for its Latin-1 bytes."""
+    for name, data in files.items():
+        path = os.path.join(os.fsencode(directory), _as_bytes(name))
+        if path.endswith(b"/"):
+            os.makedirs(path, exist_ok=True)
+        else:
+            put(path, data)

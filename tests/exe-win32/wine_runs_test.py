@@ -19,7 +19,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
 sys.path.insert(0, HERE)
 import expected as e  # noqa: E402
 import wine_env  # noqa: E402
-from support import files_of, folder_problems, hashed, put, report  # noqa: E402
+from support import files_of, folder_problems, hashed, lay_out, report  # noqa: E402
 
 ABC = b"abc"
 
@@ -68,15 +68,6 @@ ROWS = [
     ("missing-drive", {"abc.txt": ABC}, ["abc.txt", "a:b.txt"],
      saved_as(b"A:B.TXT", None, e.FAILURE), {}),
 ]
-
-
-def lay_out(directory, files):
-    for name, data in files.items():
-        path = os.path.join(directory, name)
-        if name.endswith("/"):
-            os.makedirs(path, exist_ok=True)
-        else:
-            put(path, data)
 
 
 def problems_of(row, exe, prefix):

@@ -25,15 +25,10 @@ import command_line_cases  # noqa: E402
 import seam_cases  # noqa: E402
 from mounts import Skip  # noqa: E402
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
-from support import folder_problems, report  # noqa: E402
+from support import folder_problems, lay_out, report  # noqa: E402
 
 # Readings that never move: every run is "less than 1.5 s".
 STILL_CLOCK = {"win": {"WINDIGEST_CLOCK_COUNTS": "0"}, "dos": {"DOSDIGEST_TICKS": "1000"}}
-
-
-def as_bytes(name):
-    """Names are bytes throughout: a str of the tables stands for its Latin-1 bytes."""
-    return name.encode("latin-1") if isinstance(name, str) else name
 
 
 def snapshot(directory):
@@ -96,14 +91,7 @@ def run_case(case, flavour, args):
     if program is None:
         raise Skip("no staged program given")
     with tempfile.TemporaryDirectory(prefix="faults-") as directory:
-        for name, data in case.files.items():
-            path = os.path.join(os.fsencode(directory), as_bytes(name))
-            if path.endswith(b"/"):
-                os.makedirs(path, exist_ok=True)
-                continue
-            os.makedirs(os.path.dirname(path), exist_ok=True)
-            with open(path, "wb") as f:
-                f.write(data)
+        lay_out(directory, case.files)
         teardown = case.setup(directory) if case.setup is not None else None
         try:
             before = snapshot(directory)

@@ -31,7 +31,7 @@ sys.path.insert(0, os.path.join(ROOT, "tests", "freedos"))
 sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
 import dosbox_session as box  # noqa: E402
 import freedos_session as fd  # noqa: E402
-from support import files_of, put  # noqa: E402
+from support import files_of, lay_out, put  # noqa: E402
 
 SKIPPED = box.SKIPPED
 HX_FILES = ["HDPMI32.EXE", "DPMILD32.EXE", "DKRNL32.DLL", "HXLDR32.EXE"]
@@ -127,12 +127,7 @@ class Platform:
             for index, step in enumerate(steps):
                 directory = os.path.join(drive, "T", "C%03d" % index)
                 os.makedirs(directory)
-                for name, data in step.files.items():
-                    path = os.path.join(directory, name)
-                    if name.endswith("/"):
-                        os.makedirs(path, exist_ok=True)
-                    else:
-                        put(path, data)
+                lay_out(directory, step.files)
                 befores.append(files_of(directory, directories=True))
                 line = b" ".join([step.program] + [_argument(a) for a in step.args])
                 if not step.screen:
