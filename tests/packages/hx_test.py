@@ -88,13 +88,9 @@ def main():
         if done.after != after:
             problems.append("its folder holds %r, expected %r" % (sorted(done.after), sorted(after)))
         failed += support.report("WINDIGST under HX: %s" % name, problems)
-    if problem:
-        print("FAIL the session: %s" % problem)
-        failed += 1
+    failed = hx.with_session(platform, failed, problem, said)
     print("%s (members %s): %s" % (hx.RUNNERS[args.runner], ", ".join(members),
                                    "ok" if not failed else "%d check(s) failed" % failed))
-    if failed:
-        print("%s said:\n%s" % (hx.RUNNERS[args.runner], said))
     return 1 if failed else 0
 
 
