@@ -26,7 +26,8 @@ sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
 import cases  # noqa: E402
 import dosbox_session as box  # noqa: E402
 import expected as e  # noqa: E402
-from run_cases import file_problems, files_of, show  # noqa: E402
+from run_cases import show  # noqa: E402
+from support import files_of, folder_problems, put, report  # noqa: E402
 
 SHORT_NAME = re.compile(rb"^[^.\\/ ]{1,8}(\.[^.\\/ ]{1,3})?$")
 SHELL_BYTES = set(b"<>|%\"")
@@ -103,9 +104,7 @@ def output_problems(case, printed, native_printed):
 def native_output(native, case):
     with tempfile.TemporaryDirectory(prefix="e2e-native-") as directory:
         for name, data in case.files.items():
-            os.makedirs(os.path.dirname(os.path.join(directory, name)), exist_ok=True)
-            with open(os.path.join(directory, name), "wb") as f:
-                f.write(data)
+            put(os.path.join(directory, name), data)
         run = subprocess.run([native] + list(case.args), cwd=directory, stdout=subprocess.PIPE,
                              stderr=subprocess.PIPE, stdin=subprocess.DEVNULL, timeout=60)
         return run.stdout
@@ -137,9 +136,7 @@ def main():
             directory = os.path.join(drive, "T", "C%03d" % index)
             os.mkdir(directory)
             for name, data in case.files.items():
-                os.makedirs(os.path.dirname(os.path.join(directory, name)), exist_ok=True)
-                with open(os.path.join(directory, name), "wb") as f:
-                    f.write(data)
+                put(os.path.join(directory, name), data)
             befores.append(files_of(directory))
             line = b"\\" + box.PROGRAM.encode() + b" " + b" ".join(dos_argument(a) for a in case.args) + b" > \\O\\C%03d.OUT" % index
             # DOSBox opens a redirection even when the "if" is false: jump round it.
@@ -157,11 +154,8 @@ def main():
             if os.path.exists(os.path.join(drive, "O", "C%03d.RC" % index)):
                 problems.append("return code not 0")
             directory = os.path.join(drive, "T", "C%03d" % index)
-            problems += file_problems(case, befores[index], files_of(directory))
-            print("%s %s" % ("FAIL" if problems else "ok  ", case.name))
-            for problem in problems:
-                print("    " + problem)
-            failed += bool(problems)
+            problems += folder_problems(befores[index], files_of(directory), case.after)
+            failed += report(case.name, problems)
         if failed:
             print("DOSBox said:\n" + said)
         print("%d of the rows failed" % failed if failed else "every row that DOS can express passed")

@@ -18,6 +18,9 @@ import sys
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "dos"))
 import loader_settings  # noqa: E402
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+from support import report  # noqa: E402
+
 I386_MAGIC = 0x014C
 AOUT_MAGIC = 0x010B          # the optional header of an executable image
 F_RELFLG, F_EXEC, F_AR32WR = 0x1, 0x2, 0x100
@@ -127,11 +130,7 @@ def main():
     for what, variant in broken.items():
         if not check_form(variant, found):
             problems.append("a broken image (%s) passed the checks" % what)
-    for problem in problems:
-        print("FAIL " + problem)
-    if not problems:
-        print("ok   form of %s" % args.exe)
-    return 1 if problems else 0
+    return report("form of %s" % args.exe, problems)
 
 
 if __name__ == "__main__":

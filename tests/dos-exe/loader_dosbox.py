@@ -19,6 +19,9 @@ sys.path.insert(0, HERE)
 import dosbox_session as box  # noqa: E402
 import loader_cases as lc  # noqa: E402
 
+sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
+from support import report  # noqa: E402
+
 DOS_VERSION = (5, 0)  # what DOSBox reports unless told otherwise
 
 
@@ -86,12 +89,9 @@ def main():
     with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
         results = list(pool.map(lambda row: run_row(row, parts, args.memory), rows))
     for row, (problems, said) in zip(rows, results):
-        print("%s %s" % ("FAIL" if problems else "ok  ", row.name))
-        for problem in problems:
-            print("    " + problem)
+        failed += report(row.name, problems)
         if problems:
             print("    DOSBox said:\n" + said)
-        failed += bool(problems)
     print("%d of %d rows failed (%s)" % (failed, len(rows), args.memory) if failed
           else "all %d rows passed (%s)" % (len(rows), args.memory))
     return 1 if failed else 0

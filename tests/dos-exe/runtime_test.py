@@ -17,6 +17,9 @@ import tempfile
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import dosbox_session as box  # noqa: E402
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+from support import report  # noqa: E402
+
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
@@ -62,11 +65,10 @@ def main():
             got = box.read(path) if os.path.exists(path) else None
             if got != want:
                 problems.append("error line: %s holds %r, expected %r" % (name, got, want))
-        for problem in problems:
-            print("FAIL " + problem)
-        if problems:
+        if report("the run time in DOSBox", problems):
             print("DOSBox said:\n" + said)
-        return 1 if problems else 0
+            return 1
+        return 0
 
 
 if __name__ == "__main__":

@@ -20,6 +20,7 @@ sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
 import dosbox_session as box  # noqa: E402
 import expected as e  # noqa: E402
+from support import report  # noqa: E402
 
 COLUMNS, ROWS = 80, 25
 PAINT = (ord("."), 0x1E)
@@ -31,21 +32,37 @@ ABC = b"abc"
 STARTS = [("top-of-screen", 0), ("bottom-row-scrolls", ROWS - 1)]
 
 
-def expected_screen(output, start_row):
-    """Cells (character, attribute) and the cursor after output written from start_row."""
+def expected_screen(output, start_row, attribute=GREY):
+    """Cells (character, attribute) and the cursor (column, row) after output
+    was written from start_row over the painted screen, each character in
+    attribute, as are the blank rows scrolled in at the bottom. A line that
+    reaches the right edge goes on at the next row; on the last row that
+    step waits for the next byte. (dosdigest's lines here never reach the
+    edge; windigest's under HX do.)"""
     screen = [[PAINT] * COLUMNS for _ in range(ROWS)]
     row, column = start_row, 0
+    waiting = False
+
+    def new_row(screen, row):
+        if row < ROWS - 1:
+            return screen, row + 1
+        return screen[1:] + [[(32, attribute)] * COLUMNS], row
+
     for byte in output:
+        if waiting:
+            (screen, row), column, waiting = new_row(screen, row), 0, False
         if byte == 13:
             column = 0
         elif byte == 10:
-            row += 1
-            if row == ROWS:
-                screen = screen[1:] + [[(32, GREY)] * COLUMNS]
-                row = ROWS - 1
+            (screen, row), column = new_row(screen, row), 0
         else:
-            screen[row][column] = (byte, GREY)
-            column += 1  # no line of this output reaches the right edge
+            screen[row][column] = (byte, attribute)
+            column += 1
+            if column == COLUMNS:
+                if row == ROWS - 1:
+                    column, waiting = COLUMNS - 1, True
+                else:
+                    (screen, row), column = new_row(screen, row), 0
     return screen, (column, row)
 
 
@@ -105,10 +122,7 @@ def main():
             path = os.path.join(drive, "SCREEN%d.BIN" % index)
             dump = box.read(path) if os.path.exists(path) else b""
             problems = dump_problems(dump, *expected_screen(output, row))
-            print("%s %s" % ("FAIL" if problems else "ok  ", name))
-            for problem in problems:
-                print("    " + problem)
-            failed += bool(problems)
+            failed += report(name, problems)
         if failed:
             print("DOSBox said:\n" + said)
         return 1 if failed else 0

@@ -1,15 +1,19 @@
 #!/usr/bin/env python3
 """dosdigest over the stand-in PC, run as a user runs it: redirected output,
 response files, patterns, a command line past the tail's 126 characters, the
-result file and the stand-in's fault switches. Usage: dosdigest_runs.py DOSDIGEST"""
-import hashlib
+result file, the screen modes and the clock. The stand-in's fault switches
+have their rows in tests/faults/seam_cases.py. Usage: dosdigest_runs.py DOSDIGEST"""
 import os
 import subprocess
 import sys
 import tempfile
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+from cases import pattern  # noqa: E402
+from expected import HINT, digest_text  # noqa: E402
+from support import hashed, report  # noqa: E402
+
 PROGRAM = os.path.abspath(sys.argv[1])
-HINT = b"(believe with care or use size override next time)\r\n"
 failures = []
 
 
@@ -20,22 +24,14 @@ def run(arguments, cwd, **switches):
 
 
 def check(what, condition, detail=b""):
-    if not condition:
+    """One check's report; what the run gave is shown when it fails."""
+    if report(what, [] if condition else (detail.decode("latin-1") if isinstance(detail, bytes) else detail)
+              .split("\n")):
         failures.append(what)
-        print(f"FAILED: {what}\n{detail.decode('latin-1') if isinstance(detail, bytes) else detail}")
-
-
-def digest_text(data):
-    hex_digits = hashlib.md5(data).hexdigest().upper()
-    return "'".join(hex_digits[i:i + 4] for i in range(0, 32, 4)).encode()
-
-
-def pattern(length):
-    return bytes((i % 251) ^ (i >> 12) & 0xFF for i in range(length))
 
 
 with tempfile.TemporaryDirectory() as here:
-    data = pattern(3 * 262144 + 12345)  # past several read chunks and transfer buffers
+    data = pattern(1000999)  # past several read chunks and transfer buffers
     with open(os.path.join(here, "data.bin"), "wb") as file:
         file.write(data)
 
@@ -85,24 +81,6 @@ with tempfile.TemporaryDirectory() as here:
                              timeout=60)
     check("runs with output to the null device", to_null.returncode == 0 and to_null.stderr == b"", to_null.stderr)
 
-    failures_expected = [
-        ("no free descriptor", {"DOSDIGEST_FAULT_NO_SELECTOR": "1"}, 107,
-         b"Cannot allocate selector for conventional memory; exiting\r\n"),
-        ("no memory", {"DOSDIGEST_FAULT_MEMORY_LIMIT": "0"}, 1, b"No memory to gather arguments\r\n"),
-    ]
-    for what, switches, code, message in failures_expected:
-        failed = run(["data.bin"], here, **switches)
-        check(f"{what}: return code {code}", failed.returncode == code, failed.stdout + failed.stderr)
-        check(f"{what}: its message alone", failed.stderr == message and failed.stdout == b"", failed.stderr)
-
-    full = run(["data.bin", "full.txt"], here, DOSDIGEST_FAULT_DISK_FREE="0")
-    check("full disk: the save fails", b"FAILURE - Result is NOT saved !!!\r\n" in full.stdout, full.stdout)
-    shut = run(["data.bin", "shut.txt"], here, DOSDIGEST_FAULT_CLOSE="1")
-    check("failed close: the save fails", b"FAILURE - Result is NOT saved !!!\r\n" in shut.stdout, shut.stdout)
-    broken = run(["data.bin"], here, DOSDIGEST_FAULT_READ_ERROR_AT="300000")
-    check("read error: a short hash", broken.returncode == 0 and b"WARNING: " in broken.stdout
-          and digest_text(data) not in broken.stdout, broken.stdout)
-
     for mode in ("3", "7", "0x12", "1"):
         screen = run(["data.bin"], here, DOSDIGEST_SCREEN_MODE=mode)
         rows = screen.stdout.split(b"\n")
@@ -119,8 +97,11 @@ with tempfile.TemporaryDirectory() as here:
         check(f"{field}: the screen printed at the end", screen.returncode == 0 and digest_text(data) in rows
               and all(len(row) <= 80 for row in rows), screen.stdout)
 
+    # A clock that never moves: the run took less than 1.5 s.
     timed = run(["data.bin"], here, DOSDIGEST_TICKS="0x10+0")
-    check("frozen clock", timed.returncode == 0, timed.stdout)
+    check("frozen clock: return code 0", timed.returncode == 0, timed.stderr)
+    check("frozen clock: every line, the short time line last", timed.stdout == hashed(b"DATA.BIN", data, "dos"),
+          timed.stdout)
 
 print("dosdigest runs: " + (f"{len(failures)} failed" if failures else "all checks passed"))
 sys.exit(1 if failures else 0)

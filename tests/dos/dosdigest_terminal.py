@@ -9,6 +9,10 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+from expected import VERSION  # noqa: E402
+from support import report  # noqa: E402
+
 PROGRAM = os.path.abspath(sys.argv[1])
 if shutil.which("tmux") is None:
     print("dosdigest terminal: no tmux, skipped")
@@ -19,9 +23,9 @@ SESSION = f"dosdigest-terminal-{os.getpid()}"
 
 
 def check(what, condition, screen):
-    if not condition:
+    """One check's report; the terminal's rows are shown when it fails."""
+    if report(what, [] if condition else screen):
         failures.append(what)
-        print(f"FAILED: {what}\n" + "\n".join(screen))
 
 
 def show(here, command, columns, rows):
@@ -65,7 +69,7 @@ with tempfile.TemporaryDirectory() as here:
     check("no stray terminal codes", not any("\x1b" in line or "[0;" in line for line in screen), screen)
 
     narrow = show(here, run.format("DOSDIGEST_SCREEN_MODE=1 "), 100, 40)
-    check("40 columns wrap", "| windigest / dosdigest 1.0 - MD5 digest" in narrow and " of one file |" in narrow, narrow)
+    check("40 columns wrap", f"| windigest / dosdigest {VERSION} - MD5 digest" in narrow and " of one file |" in narrow, narrow)
 
     short = show(here, run.format(""), 100, 12)
     in_order = [line for line in short if line in ("GetFileSizeEx -> 11 = $0B", digest, "END-OF-RUN")]

@@ -9,6 +9,9 @@ import shutil
 import subprocess
 import sys
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+from support import report  # noqa: E402
+
 root = os.path.abspath(sys.argv[1])
 clang = shutil.which("clang++")
 if clang is None:
@@ -26,8 +29,7 @@ failed = 0
 sources = sorted(glob.glob(os.path.join(root, "src", "platform", "dos", "*.cpp")))
 for source in sources:
     run = subprocess.run([clang, *flags, source], capture_output=True, text=True)
-    if run.returncode != 0:
-        failed += 1
-        print(f"FAILED: {os.path.relpath(source, root)}\n{run.stderr}")
+    failed += report(os.path.relpath(source, root), (run.stderr.splitlines() or ["clang failed"])
+                     if run.returncode != 0 else [])
 print(f"freestanding check: {len(sources) - failed} passed, {failed} failed")
 sys.exit(1 if failed else 0)

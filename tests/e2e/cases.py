@@ -14,9 +14,17 @@ from dataclasses import dataclass, field
 from typing import Callable, Dict, List, Optional
 
 import expected as e
+from support import hashed
 
 ABC = b"abc"
 RESULT_ABC = e.result_text(b"ABC.TXT", ABC)
+# The 20 names a result called OUT.TXT may take, in the order they are tried
+# (the last letter steps, Z carries into the letter before it), and the 21st,
+# which is never tried.
+OUT_NAMES = ["OUT.TXT", "OUU.TXT", "OUV.TXT", "OUW.TXT", "OUX.TXT", "OUY.TXT", "OUZ.TXT",
+             "OVA.TXT", "OVB.TXT", "OVC.TXT", "OVD.TXT", "OVE.TXT", "OVF.TXT", "OVG.TXT",
+             "OVH.TXT", "OVI.TXT", "OVJ.TXT", "OVK.TXT", "OVL.TXT", "OVM.TXT"]
+PAST_OUT_NAMES = "OVN.TXT"
 
 
 def pattern(length):
@@ -32,18 +40,6 @@ class Case:
     files: Dict[str, bytes] = field(default_factory=dict)
     after: Dict[str, Optional[bytes]] = field(default_factory=dict)
     tags: frozenset = frozenset()
-
-
-def hashed(name, data, flavour, size_override=None, hashed_bytes=None):
-    """The output of a run that hashes data from a file called name."""
-    hashed_bytes = data if hashed_bytes is None else hashed_bytes
-    if size_override is None:
-        size_block = e.measured(len(data), flavour)
-        expected_size = len(data)
-    else:
-        size_block = e.override(size_override)
-        expected_size = min(size_override, e.SIZE_LIMIT)
-    return e.BANNER + size_block + e.report(name, hashed_bytes, expected_size)
 
 
 def simple(name, args, files, data, upper, size_override=None, hashed_bytes=None, tags=frozenset()):
@@ -72,18 +68,16 @@ def result_file_cases():
                      lambda f: output(f, e.writing(b"OUT.TXT", b"OUU.TXT")),
                      files={"abc.txt": ABC, "out.txt": b"keep me\r\n"},
                      after={"OUU.TXT": RESULT_ABC}))
-    taken = {"abc.txt": ABC, "out.txt": b"t"}
-    taken.update({"ou%s.txt" % c: c.encode() for c in "uvwxyz"})
+    taken = {"abc.txt": ABC}
+    taken.update({name.lower(): name.encode() for name in OUT_NAMES[:7]})
     rows.append(Case("result-carry-to-ova", [b"abc.txt", b"out.txt"],
                      lambda f: output(f, e.writing(b"OUT.TXT", b"OVA.TXT")),
                      files=taken, after={"OVA.TXT": RESULT_ABC}))
-    names = ["result.txt"] + ["resul%s.txt" % c for c in "uvwxyz"] + \
-            ["resum%s.txt" % c for c in "abcdefghijklm"]
     twenty = {"abc.txt": ABC}
-    twenty.update({n: n.encode() for n in names})
-    rows.append(Case("result-twenty-names-taken", [b"abc.txt", b"result.txt"],
-                     lambda f: output(f, e.writing(b"RESULT.TXT", None, e.INCREMENT_FAILED)),
-                     files=twenty, after={"RESUMN.TXT": None}))
+    twenty.update({name.lower(): name.encode() for name in OUT_NAMES})
+    rows.append(Case("result-twenty-names-taken", [b"abc.txt", b"out.txt"],
+                     lambda f: output(f, e.writing(b"OUT.TXT", None, e.INCREMENT_FAILED)),
+                     files=twenty, after={PAST_OUT_NAMES: None}))
     rows.append(Case("result-name-cannot-advance", [b"abc.txt", b"a.txt"],
                      lambda f: output(f, e.writing(b"A.TXT", None, e.INCREMENT_FAILED)),
                      files={"abc.txt": ABC, "a.txt": b"a"}))

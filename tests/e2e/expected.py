@@ -6,13 +6,24 @@ the digest text from hashlib, so a fault in the program's formatter or engine
 shows up as a difference.
 """
 import hashlib
+import os
 import re
 
 CRLF = b"\r\n"
 
+
+def _version():
+    """The version that the root CMakeLists.txt gives the project."""
+    root = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
+    with open(os.path.join(root, "CMakeLists.txt"), encoding="utf-8") as f:
+        return re.search(r"^project\(\s*digest\s+VERSION\s+([0-9.]+)", f.read(), re.M).group(1)
+
+
+VERSION = _version()
+
 BANNER = (
     CRLF
-    + b"| windigest / dosdigest 1.0 - MD5 digest of one file |" + CRLF
+    + b"| windigest / dosdigest " + VERSION.encode() + b" - MD5 digest of one file |" + CRLF
     + b"| MD5 of RFC 1321: four rounds of 16 steps per 64-byte block |" + CRLF
     + CRLF
     + b"| Syntax: MD5 infile [outfile] [$sizeoverride] [#sizeoverride] |" + CRLF

@@ -18,36 +18,7 @@ import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import cases  # noqa: E402
-from folder_files import files_of  # noqa: E402
-
-
-def find(files, name):
-    """The file of that name, matched without regard to case ("\\" as "/")."""
-    wanted = name.replace("\\", "/").lower()
-    for path, data in files.items():
-        if path.lower() == wanted:
-            return path, data
-    return None, None
-
-
-def file_problems(case, before, after):
-    """The table's rules for the files of a row: each file it lists holds what it
-    says (None: is absent), no other file changed, and no other file appeared."""
-    problems = []
-    for name, data in case.after.items():
-        path, got = find(after, name)
-        if data is None and path is not None:
-            problems.append("%s should not exist" % name)
-        elif data is not None and got != data:
-            problems.append("%s holds %r, expected %r" % (name, got, data))
-    listed = {n: None for n in case.after}
-    for path, data in before.items():
-        if find(listed, path)[0] is None and after.get(path) != data:
-            problems.append("%s changed" % path)
-    for path in set(after) - set(before):
-        if find(listed, path)[0] is None:
-            problems.append("unexpected new file %s" % path)
-    return problems
+from support import files_of, folder_problems, lay_out, report  # noqa: E402
 
 
 def show(data):
@@ -57,9 +28,7 @@ def show(data):
 def run_case(case, args):
     problems = []
     with tempfile.TemporaryDirectory(prefix="e2e-") as directory:
-        for name, data in case.files.items():
-            with open(os.path.join(directory, name), "wb") as f:
-                f.write(data)
+        lay_out(directory, case.files)
         before = files_of(directory)
         command = args.launcher + [args.program] + [a if isinstance(a, bytes) else a.encode() for a in case.args]
         try:
@@ -73,7 +42,7 @@ def run_case(case, args):
             problems.append("standard output differs:\n  " + "\n  ".join(diff))
         if run.returncode != 0:
             problems.append("exit status %d" % run.returncode)
-        problems += file_problems(case, before, files_of(directory))
+        problems += folder_problems(before, files_of(directory), case.after)
     return problems
 
 
@@ -96,11 +65,7 @@ def main():
         if case.tags & set(args.skip_tag):
             print("skip %s" % case.name)
             continue
-        problems = run_case(case, args)
-        print("%s %s" % ("FAIL" if problems else "ok  ", case.name))
-        for problem in problems:
-            print("    " + problem)
-        failed += bool(problems)
+        failed += report(case.name, run_case(case, args))
     print("%d of the table's rows failed" % failed if failed else "every row passed")
     return 1 if failed else 0
 

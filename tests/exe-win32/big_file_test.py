@@ -17,6 +17,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
 sys.path.insert(0, HERE)
 import expected as e  # noqa: E402
 import wine_env  # noqa: E402
+from support import report  # noqa: E402
 
 # Past 2^31 by an odd amount, with bytes written at the start, across the 2 GiB
 # edge and at the end, so that a read that skips or repeats any of them, or
@@ -92,10 +93,7 @@ def main():
         for what, problems in (("refused without an override", check_refused(exe, args.prefix, directory)),
                                ("hashed with an override of its size",
                                 check_hashed(exe, args.prefix, directory, digest))):
-            print("%s %s" % ("FAIL" if problems else "ok  ", what))
-            for problem in problems:
-                print("    " + problem)
-            failed += bool(problems)
+            failed += report(what, problems)
     return 1 if failed else 0
 
 

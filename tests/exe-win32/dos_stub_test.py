@@ -12,6 +12,9 @@ import subprocess
 import sys
 import tempfile
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+from support import report  # noqa: E402
+
 MESSAGE = b"Need HX-DOS Extender to run !\r\n"
 
 # How the program is started on DOS; the stub must not care about arguments.
@@ -95,10 +98,7 @@ def main():
                     problems.append("printed %r, expected %r" % (printed, MESSAGE))
                 if level != b"1":
                     problems.append("return code %s, expected 1" % level.decode(errors="replace"))
-            print("%s %s: %s" % ("FAIL" if problems else "ok  ", name, command))
-            for problem in problems:
-                print("    " + problem)
-            failed += bool(problems)
+            failed += report("%s: %s" % (name, command), problems)
         if failed:
             print("DOSBox said:\n" + box.stdout.decode(errors="replace"))
         return 1 if failed else 0

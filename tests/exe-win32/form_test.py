@@ -16,6 +16,9 @@ sys.path.insert(0, os.path.join(HERE, "..", "..", "tools", "pe"))
 import check_form  # noqa: E402
 import pe_image  # noqa: E402
 
+sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
+from support import report  # noqa: E402
+
 # Field of objdump -p, the value it must show.
 FIELDS = [
     ("Magic", "010b"),
@@ -111,12 +114,9 @@ def main():
         problems.append("checksum 0x%X, the image sums to 0x%X"
                         % (pe_image.stored_checksum(image), pe_image.compute_checksum(image)))
 
-    for problem in problems:
-        print("FAIL " + problem)
-    if not problems:
-        print("ok   PE32 i386 console 4.0, 1 MiB stack, exactly the program's imports from %s, "
-              "no debug information, code for the 386, our stub, valid checksum, %d bytes" % (" and ".join(DLLS), len(image)))
-    return 1 if problems else 0
+    return report("PE32 i386 console 4.0, 1 MiB stack, exactly the program's imports from %s, "
+                  "no debug information, code for the 386, our stub, valid checksum, %d bytes"
+                  % (" and ".join(DLLS), len(image)), problems)
 
 
 if __name__ == "__main__":

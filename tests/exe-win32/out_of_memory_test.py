@@ -13,7 +13,6 @@ shows how many allocations a run makes; there must be some.
 """
 import argparse
 import os
-import shutil
 import sys
 import tempfile
 
@@ -21,7 +20,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
 import wine_env  # noqa: E402
-from folder_files import files_of  # noqa: E402
+from support import files_of, folder_problems, put, report  # noqa: E402
 
 OUT_OF_MEMORY = b"Out of memory\r\n"
 ARGS = ["abc.txt", "out.txt", "#3"]
@@ -37,11 +36,10 @@ def folder_of(directory):
 
 def run(args, failing_call, work):
     directory = tempfile.mkdtemp(dir=work)
-    shutil.copyfile(args.exe, os.path.join(directory, "windigest.exe"))
-    shutil.copyfile(args.dll, os.path.join(directory, "msvcrt.dll"))
+    put(os.path.join(directory, "windigest.exe"), args.exe)
+    put(os.path.join(directory, "msvcrt.dll"), args.dll)
     for name, data in INPUTS.items():
-        with open(os.path.join(directory, name), "wb") as f:
-            f.write(data)
+        put(os.path.join(directory, name), data)
     result = wine_env.run(args.prefix, os.path.join(directory, "windigest.exe"), ARGS, directory, own_msvcrt=True,
                           more_env={"TEST_MSVCRT_FAIL_MALLOC": str(failing_call)})
     return result.returncode, result.stdout, result.stderr, folder_of(directory)
@@ -57,15 +55,10 @@ def problems_of(failed, good):
         problems.append("standard error %r" % stderr)
     if not good_stdout.startswith(stdout):
         problems.append("standard output is not the start of the good run's: %r" % stdout)
-    for name, data in folder.items():
-        if name in INPUTS and data != INPUTS[name]:
-            problems.append("%s changed" % name)
-        elif name not in INPUTS and good_folder.get(name) != data:
-            problems.append("left %s: %r" % (name, data))
-    for name in INPUTS:
-        if name not in folder:
-            problems.append("%s is gone" % name)
-    return problems
+    # The inputs as they were; what else is left, whole as the good run left it.
+    whole = {name: (lambda got, data=data: got is None or got == data or "not what the good run left")
+             for name, data in good_folder.items() if name not in INPUTS}
+    return problems + folder_problems(INPUTS, folder, whole, same_case=True)
 
 
 def main():
@@ -86,12 +79,8 @@ def main():
             outcome = run(args, call, work)
             if outcome[0] == 0 and outcome[2] == b"":
                 break
-            problems = problems_of(outcome, good)
-            print("%s allocation %d refused (%d lines printed before)"
-                  % ("FAIL" if problems else "ok  ", call, outcome[1].count(b"\r\n")))
-            for problem in problems:
-                print("    " + problem)
-            failed += bool(problems)
+            failed += report("allocation %d refused (%d lines printed before)" % (call, outcome[1].count(b"\r\n")),
+                             problems_of(outcome, good))
         else:
             print("FAIL the run still failed with allocation %d refused" % MOST_CALLS)
             return 1

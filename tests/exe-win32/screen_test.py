@@ -20,7 +20,9 @@ import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
+sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
 import wine_env  # noqa: E402
+from support import report  # noqa: E402
 
 PREFIX_TEXT = len('FATAL: Failed to open file "')
 SUFFIX_TEXT = len('" !!!')
@@ -128,10 +130,7 @@ def main():
     failed = 0
     for case in CASES:
         problems = problems_of(case, exe, args.prefix, args.timeout)
-        print("%s %s" % ("FAIL" if problems else "ok  ", case[0]))
-        for problem in problems:
-            print("    " + problem)
-        failed += bool(problems)
+        failed += report(case[0], problems)
     return 1 if failed else 0
 
 

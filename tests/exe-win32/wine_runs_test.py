@@ -11,17 +11,15 @@ is there before the run must be there, unchanged, afterwards.
 """
 import argparse
 import os
-import subprocess
 import sys
 import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
 sys.path.insert(0, HERE)
-import cases  # noqa: E402
 import expected as e  # noqa: E402
 import wine_env  # noqa: E402
-from folder_files import files_of  # noqa: E402
+from support import files_of, folder_problems, hashed, lay_out, report  # noqa: E402
 
 sys.path.insert(0, os.path.join(HERE, "..", "faults"))
 from mounts import Skip, full_tmpfs  # noqa: E402
@@ -30,7 +28,7 @@ ABC = b"abc"
 
 
 def hashes(name, data):
-    return cases.hashed(name, data, "win")
+    return hashed(name, data, "win")
 
 
 def saved_as(*line):
@@ -75,17 +73,6 @@ ROWS = [
 ]
 
 
-def lay_out(directory, files):
-    for name, data in files.items():
-        path = os.path.join(directory, name)
-        if name.endswith("/"):
-            os.makedirs(path, exist_ok=True)
-        else:
-            os.makedirs(os.path.dirname(path), exist_ok=True)
-            with open(path, "wb") as f:
-                f.write(data)
-
-
 def problems_of(row, exe, prefix):
     name, files, args, want, after = row
     with tempfile.TemporaryDirectory(prefix="wine-runs-") as directory:
@@ -97,16 +84,8 @@ def problems_of(row, exe, prefix):
             problems.append("printed\n      %r\n    expected\n      %r" % (run.stdout, want))
         if run.returncode != 0:
             problems.append("exit status %d" % run.returncode)
-        now = files_of(directory, directories=True)
-        for path, data in before.items():
-            if now.get(path, b"gone") != data:
-                problems.append("%s was changed or removed" % path)
-        for path, data in after.items():
-            # Wine creates new names as given (upper case) inside existing directories.
-            if now.get(path) != data:
-                problems.append("%s holds %r, expected %r" % (path, now.get(path), data))
-        for path in set(now) - set(before) - set(after):
-            problems.append("unexpected new %s" % path)
+        # Wine creates new names as given (upper case) inside existing directories.
+        problems += folder_problems(before, files_of(directory, directories=True), after, same_case=True)
         return problems
 
 
@@ -144,17 +123,9 @@ def main():
     args = parser.parse_args()
     failed = 0
     for row in ROWS:
-        problems = problems_of(row, os.path.abspath(args.exe), args.prefix)
-        print("%s %s" % ("FAIL" if problems else "ok  ", row[0]))
-        for problem in problems:
-            print("    " + problem)
-        failed += bool(problems)
+        failed += report(row[0], problems_of(row, os.path.abspath(args.exe), args.prefix))
     try:
-        problems = full_disk_problems(os.path.abspath(args.exe), args.prefix)
-        print("%s result-on-a-full-disk-twice" % ("FAIL" if problems else "ok  "))
-        for problem in problems:
-            print("    " + problem)
-        failed += bool(problems)
+        failed += report("result-on-a-full-disk-twice", full_disk_problems(os.path.abspath(args.exe), args.prefix))
     except Skip as reason:
         print("skip result-on-a-full-disk-twice: %s" % reason)
     return 1 if failed else 0

@@ -11,11 +11,11 @@ HIGH = bytes(range(128, 256))
 
 
 def banner_then(text):
-    return lambda flavour, run: e.BANNER + text
+    return lambda flavour: e.BANNER + text
 
 
 def data_run(line=b"", **override):
-    return lambda flavour, run: hashed(flavour, b"DATA.BIN", DATA, **override) + line
+    return lambda flavour: hashed(b"DATA.BIN", DATA, flavour, **override) + line
 
 
 def count_cases():
@@ -49,14 +49,14 @@ def size_cases():
     fits, too_long = b"n" * 124, b"n" * 125
     deep = b"d" * 200 + b"/" + b"e" * 200 + b"/"
     return [
-        Case("input-name-of-124-characters", [fits], lambda flavour, run: hashed(flavour, fits.upper(), DATA),
+        Case("input-name-of-124-characters", [fits], lambda flavour: hashed(fits.upper(), DATA, flavour),
              files={fits: DATA}),
         Case("input-name-of-125-characters", [too_long],
-             lambda flavour, run: (hashed(flavour, too_long.upper(), DATA) if flavour == "win"
+             lambda flavour: (hashed(too_long.upper(), DATA, flavour) if flavour == "win"
                                    else e.BANNER + e.open_failure(too_long.upper())),
              files={too_long: DATA}),
         Case("input-name-of-511-characters", [deep + b"f" * 109],
-             lambda flavour, run: (hashed(flavour, (deep + b"f" * 109).upper(), DATA) if flavour == "win"
+             lambda flavour: (hashed((deep + b"f" * 109).upper(), DATA, flavour) if flavour == "win"
                                    else e.BANNER + e.open_failure((deep + b"f" * 109).upper())),
              flavours=("dos",), files={deep + b"f" * 109: DATA}),
         Case("input-name-of-512-characters", [deep + b"f" * 110],
@@ -85,28 +85,28 @@ def byte_cases():
     # the two halves show the bytes in names that DOS takes.
     return [
         Case("name-of-bytes-128-to-255", [HIGH, b"\xe9t\xe9.txt"],
-             lambda flavour, run: (hashed(flavour, HIGH, DATA) + e.writing(b"\xe9T\xe9.TXT") if flavour == "win"
+             lambda flavour: (hashed(HIGH, DATA, flavour) + e.writing(b"\xe9T\xe9.TXT") if flavour == "win"
                                    else e.BANNER + e.open_failure(HIGH)),
-             files={HIGH: DATA}, after=lambda flavour, run: {b"\xe9T\xe9.TXT": high_result if flavour == "win" else None}),
+             files={HIGH: DATA}, after=lambda flavour: {b"\xe9T\xe9.TXT": high_result if flavour == "win" else None}),
         Case("output-name-of-bytes-128-to-255", [b"data.bin", HIGH],
              files={"data.bin": DATA},
-             stdout=lambda flavour, run: hashed(flavour, b"DATA.BIN", DATA) + (
+             stdout=lambda flavour: hashed(b"DATA.BIN", DATA, flavour) + (
                  e.writing(HIGH) if flavour == "win" else e.writing(HIGH, None, e.FAILURE)),
-             after=lambda flavour, run: {HIGH: RESULT if flavour == "win" else None}),
+             after=lambda flavour: {HIGH: RESULT if flavour == "win" else None}),
         Case("names-of-bytes-128-to-191-and-192-to-255", [low_half, high_half],
-             lambda flavour, run: hashed(flavour, low_half, DATA) + e.writing(high_half),
+             lambda flavour: hashed(low_half, DATA, flavour) + e.writing(high_half),
              files={low_half: DATA}, after={high_half: e.result_text(low_half, DATA)}),
         # Control bytes inside names: dosdigest opens such a file; Windows
         # refuses the name, so windigest cannot.
         Case("name-with-control-bytes", [b"da\x01\x07\x1bta.bin"],
-             lambda flavour, run: (hashed(flavour, b"DA\x01\x07\x1bTA.BIN", DATA) if flavour == "dos"
+             lambda flavour: (hashed(b"DA\x01\x07\x1bTA.BIN", DATA, flavour) if flavour == "dos"
                                    else e.BANNER + e.open_failure(b"DA\x01\x07\x1bTA.BIN")),
              files={b"da\x01\x07\x1bta.bin": DATA}),
         Case("output-name-with-control-bytes", [b"data.bin", b"o\x02ut.txt"],
-             lambda flavour, run: hashed(flavour, b"DATA.BIN", DATA) + (
+             lambda flavour: hashed(b"DATA.BIN", DATA, flavour) + (
                  e.writing(b"O\x02UT.TXT") if flavour == "dos" else e.writing(b"O\x02UT.TXT", None, e.FAILURE)),
              files={"data.bin": DATA},
-             after=lambda flavour, run: {b"O\x02UT.TXT": RESULT if flavour == "dos" else None}),
+             after=lambda flavour: {b"O\x02UT.TXT": RESULT if flavour == "dos" else None}),
     ]
 
 
@@ -145,7 +145,7 @@ def response_file_cases():
              env={"dos": {"DOSDIGEST_FAULT_MEMORY_LIMIT": str(16 << 20)}}),
         # Two "..." levels: each file that the pattern names is one argument.
         Case("pattern-with-two-any-levels", [b"...\\...\\x.bin"],
-             lambda flavour, run: hashed(flavour, b"SUB\\X.BIN", DATA), flavours=dos,
+             lambda flavour: hashed(b"SUB\\X.BIN", DATA, flavour), flavours=dos,
              files={"sub/x.bin": DATA}),
         # A response file that cannot be read gives what came before the error:
         # here nothing, so the command line has no arguments.

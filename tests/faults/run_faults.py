@@ -3,7 +3,7 @@
 
     run_faults.py --flavour win --program build/.../windigest
                   [--staged build/.../windigest_numbers_taken] [--only NAME]
-                  [--launcher "valgrind -q ..."] [--slower 10] [--skip-known]
+                  [--launcher "valgrind -q ..."] [--slower 10]
 
 Every row runs in a fresh temporary directory, with the stand-in's clock held
 still (so the time line is the short one), under a timeout. It must give the
@@ -24,19 +24,11 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import command_line_cases  # noqa: E402
 import seam_cases  # noqa: E402
 from mounts import Skip  # noqa: E402
-from table import Mismatch  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+from support import folder_problems, lay_out, report  # noqa: E402
 
 # Readings that never move: every run is "less than 1.5 s".
 STILL_CLOCK = {"win": {"WINDIGEST_CLOCK_COUNTS": "0"}, "dos": {"DOSDIGEST_TICKS": "1000"}}
-
-
-def as_bytes(name):
-    """Names are bytes throughout: a str of the tables stands for its Latin-1 bytes."""
-    return name.encode("latin-1") if isinstance(name, str) else name
-
-
-def folded(name):
-    return as_bytes(name).replace(b"\\", b"/").lower()
 
 
 def snapshot(directory):
@@ -58,33 +50,6 @@ def snapshot(directory):
                 with open(path, "rb") as f:
                     found[os.path.relpath(path, top)] = f.read()
     return found
-
-
-def listed(path, after):
-    """Whether after names this path, matched without regard to case."""
-    return any(folded(key) == folded(path) for key in after)
-
-
-def check_files(before, now, after):
-    problems = []
-    for name, wanted in after.items():
-        path = next((p for p in now if folded(p) == folded(name)), None)
-        got = now[path] if path is not None else None
-        if callable(wanted):
-            verdict = wanted(got)
-            if verdict is not True:
-                problems.append("%r: %s (it holds %r)" % (name, verdict, got))
-        elif wanted is None and path is not None:
-            problems.append("%r should not exist" % name)
-        elif wanted is not None and got != wanted:
-            problems.append("%r holds %r, expected %r" % (name, got, wanted))
-    for path, entry in before.items():
-        if not listed(path, after) and now.get(path, "gone") != entry:
-            problems.append("%r changed" % path)
-    for path in set(now) - set(before):
-        if not listed(path, after):
-            problems.append("unexpected new entry %r" % path)
-    return problems
 
 
 def show(data):
@@ -126,14 +91,7 @@ def run_case(case, flavour, args):
     if program is None:
         raise Skip("no staged program given")
     with tempfile.TemporaryDirectory(prefix="faults-") as directory:
-        for name, data in case.files.items():
-            path = os.path.join(os.fsencode(directory), as_bytes(name))
-            if path.endswith(b"/"):
-                os.makedirs(path, exist_ok=True)
-                continue
-            os.makedirs(os.path.dirname(path), exist_ok=True)
-            with open(path, "wb") as f:
-                f.write(data)
+        lay_out(directory, case.files)
         teardown = case.setup(directory) if case.setup is not None else None
         try:
             before = snapshot(directory)
@@ -145,14 +103,11 @@ def run_case(case, flavour, args):
             problems = []
             if run.returncode < 0:
                 problems.append("ended by signal %d" % -run.returncode)
-            elif run.returncode != case.expected_returncode(flavour, run):
-                problems.append("exit status %d, expected %d" % (run.returncode, case.expected_returncode(flavour, run)))
-            try:
-                problems += compare("standard output", case.stdout(flavour, run), run.stdout)
-                problems += compare("standard error", case.expected_stderr(flavour, run), run.stderr)
-                problems += check_files(before, snapshot(directory), case.files_after(flavour, run))
-            except Mismatch as mismatch:
-                problems.append(str(mismatch))
+            elif run.returncode != case.expected_returncode(flavour):
+                problems.append("exit status %d, expected %d" % (run.returncode, case.expected_returncode(flavour)))
+            problems += compare("standard output", case.stdout(flavour), run.stdout)
+            problems += compare("standard error", case.expected_stderr(flavour), run.stderr)
+            problems += folder_problems(before, snapshot(directory), case.files_after(flavour))
             return problems
         finally:
             if teardown is not None:
@@ -167,7 +122,6 @@ def main():
     parser.add_argument("--only", action="append", default=[])
     parser.add_argument("--launcher", default="", help="command before the program, e.g. valgrind")
     parser.add_argument("--slower", type=int, default=1, help="timeouts times this, for a slow launcher")
-    parser.add_argument("--skip-known", action="store_true", help="leave out the rows of known faults")
     args = parser.parse_args()
     args.launcher = args.launcher.split()
     args.program = os.path.abspath(args.program)
@@ -177,24 +131,12 @@ def main():
     for case in seam_cases.CASES + command_line_cases.CASES:
         if args.flavour not in case.flavours or (args.only and case.name not in args.only):
             continue
-        if case.known_fault.get(args.flavour) is not None and args.skip_known:
-            print("skip %s: a known fault" % case.name)
-            continue
         try:
             problems = run_case(case, args.flavour, args)
         except Skip as skip:
             print("skip %s: %s" % (case.name, skip))
             continue
-        known = case.known_fault.get(args.flavour)
-        if known is not None and problems:
-            print("KNOWN FAULT %s: %s" % (case.name, known))
-        elif known is not None:
-            print("ok   %s (its known fault no longer shows: drop the mark)" % case.name)
-        else:
-            print("%s %s" % ("FAIL" if problems else "ok  ", case.name))
-            failed += bool(problems)
-        for problem in problems:
-            print("    " + problem)
+        failed += report(case.name, problems)
     print("%d rows failed" % failed if failed else "every row passed")
     return 1 if failed else 0
 

@@ -5,7 +5,8 @@ nowhere, the table of file numbers full, the race for the result name, and
 dosdigest's start-up failures.
 """
 from mounts import fed_fifo, full_tmpfs, read_only, special_file
-from table import Case, Mismatch, e, hashed, hashed_size
+from table import Case, e, hashed
+from cases import OUT_NAMES, PAST_OUT_NAMES  # the e2e folder is on the path through table
 
 ABC = b"abc"
 RESULT_ABC = e.result_text(b"ABC.TXT", ABC)
@@ -19,7 +20,7 @@ RACER = {"win": b"made by another program\r\n", "dos": b""}
 
 def abc_then(line):
     """A run over abc.txt whose result stage prints line."""
-    return lambda flavour, run: hashed(flavour, b"ABC.TXT", ABC) + line
+    return lambda flavour: hashed(b"ABC.TXT", ABC, flavour) + line
 
 
 # Where dosdigest's pass ends for a read error at each offset: at the start
@@ -33,20 +34,15 @@ DOS_HASHED_BEFORE = {0: 0, 100: 0, 8192: 0, 20000: 16384, 40000: 32768, 300000: 
 def read_error_cases():
     rows = []
     for offset in sorted(DOS_HASHED_BEFORE):
-        def stdout(flavour, run, offset=offset):
-            got = hashed_size(run.stdout, b"DATA.BIN")
-            # windigest's stand-in delivers every byte before the error.
-            wanted = offset if flavour == "win" else DOS_HASHED_BEFORE[offset]
-            if got != wanted:
-                raise Mismatch("hashed %d bytes, expected %d for the error at %d" % (got, wanted, offset))
-            return (hashed(flavour, b"DATA.BIN", PASS_DATA, PASS_DATA[:got]) + e.writing(b"OUT.TXT"))
-
-        def after(flavour, run):
-            got = hashed_size(run.stdout, b"DATA.BIN")
-            return {"OUT.TXT": e.result_text(b"DATA.BIN", PASS_DATA[:got])}
-
-        rows.append(Case("read-error-at-%d" % offset, [b"data.bin", b"out.txt"], stdout,
-                         files={"data.bin": PASS_DATA}, after=after,
+        # windigest's stand-in delivers every byte before the error.
+        hashed_before = {"win": offset, "dos": DOS_HASHED_BEFORE[offset]}
+        rows.append(Case("read-error-at-%d" % offset, [b"data.bin", b"out.txt"],
+                         lambda flavour, before=hashed_before: (
+                             hashed(b"DATA.BIN", PASS_DATA, flavour, hashed_bytes=PASS_DATA[:before[flavour]])
+                             + e.writing(b"OUT.TXT")),
+                         files={"data.bin": PASS_DATA},
+                         after=lambda flavour, before=hashed_before: {
+                             "OUT.TXT": e.result_text(b"DATA.BIN", PASS_DATA[:before[flavour]])},
                          env={"win": {"WINDIGEST_FAULT_READ_AT": str(offset)},
                               "dos": {"DOSDIGEST_FAULT_READ_ERROR_AT": str(offset)}}))
     return rows
@@ -92,12 +88,12 @@ def result_file_cases():
         # An existing directory: windigest's exclusive create finds the name
         # taken and moves on; DOS refuses the create itself.
         Case("result-name-is-a-directory", [b"abc.txt", b"outdir"],
-             lambda flavour, run: hashed(flavour, b"ABC.TXT", ABC) + (
+             lambda flavour: hashed(b"ABC.TXT", ABC, flavour) + (
                  e.writing(b"OUTDIR", b"OUTDIS") if flavour == "win" else e.writing(b"OUTDIR", None, e.FAILURE)),
              files={"abc.txt": ABC, "outdir/": b""},
-             after=lambda flavour, run: {"OUTDIS": RESULT_ABC if flavour == "win" else None}),
+             after=lambda flavour: {"OUTDIS": RESULT_ABC if flavour == "win" else None}),
         Case("input-is-a-directory", [b"indir", b"out.txt"],
-             lambda flavour, run: e.BANNER + e.open_failure(b"INDIR"), files={"indir/": b""}),
+             lambda flavour: e.BANNER + e.open_failure(b"INDIR"), files={"indir/": b""}),
         # Every file number is open before the driver runs: free_file_number
         # gives 0 and the result cannot be opened.
         Case("result-no-free-file-number", [b"abc.txt", b"out.txt"], failure, flavours=("win",),
@@ -105,7 +101,7 @@ def result_file_cases():
         # DOS's handle table (FILES=20) runs out long before the 255 numbers:
         # with every handle taken the input cannot be opened.
         Case("no-free-dos-handle", [b"abc.txt", b"out.txt"],
-             lambda flavour, run: e.BANNER + e.open_failure(b"ABC.TXT"), flavours=("dos",),
+             lambda flavour: e.BANNER + e.open_failure(b"ABC.TXT"), flavours=("dos",),
              files={"abc.txt": ABC}, staged=True),
     ]
 
@@ -131,7 +127,7 @@ def special_file_cases():
         upper = name.upper().encode()
         next_name = upper[:-1] + bytes([upper[-1] + 1])
 
-        def as_input(flavour, run, lines=lines):
+        def as_input(flavour, lines=lines):
             return e.BANNER + lines(flavour)
         rows.append(Case("input-is-a-%s" % part, [name.encode(), b"out.txt"], as_input, setup=special_file(name, kind),
                          timeout=10))
@@ -141,7 +137,7 @@ def special_file_cases():
     # Fed 64 KiB every half second: DOS returns a short read only at the end of
     # a file, so the pass hashes every byte up to the override.
     rows.append(Case("input-is-a-slow-fifo", [b"pipe.bin", b"#262144"],
-                     lambda flavour, run: hashed(flavour, b"PIPE.BIN", FED, size_override=len(FED)),
+                     lambda flavour: hashed(b"PIPE.BIN", FED, flavour, size_override=len(FED)),
                      setup=fed_fifo("pipe.bin", FED), timeout=20))
     return rows
 
@@ -149,23 +145,21 @@ def special_file_cases():
 def race_cases():
     raced_first = {"win": {"WINDIGEST_FAULT_RACE": "1"}, "dos": {"DOSDIGEST_FAULT_RACE": "OUT.TXT"}}
     raced_second = {"win": {"WINDIGEST_FAULT_RACE": "1"}, "dos": {"DOSDIGEST_FAULT_RACE": "OUU.TXT"}}
-    names = ["OUT.TXT", "OUU.TXT", "OUV.TXT", "OUW.TXT", "OUX.TXT", "OUY.TXT", "OUZ.TXT"] + \
-            ["OV%s.TXT" % c for c in "ABCDEFGHIJKLM"]
     return [
         # The name is free at the test open and taken at the create: the next
         # name is tried, and the file that appeared keeps what its maker wrote.
         Case("race-for-the-result-name", [b"abc.txt", b"out.txt"],
              abc_then(e.writing(b"OUT.TXT", b"OUU.TXT")), files={"abc.txt": ABC}, env=raced_first,
-             after=lambda flavour, run: {"OUT.TXT": RACER[flavour], "OUU.TXT": RESULT_ABC}),
+             after=lambda flavour: {"OUT.TXT": RACER[flavour], "OUU.TXT": RESULT_ABC}),
         Case("race-for-the-second-name", [b"abc.txt", b"out.txt"],
              abc_then(e.writing(b"OUT.TXT", b"OUV.TXT")), files={"abc.txt": ABC, "out.txt": b"first\r\n"},
              env=raced_second,
-             after=lambda flavour, run: {"OUU.TXT": RACER[flavour], "OUV.TXT": RESULT_ABC}),
+             after=lambda flavour: {"OUU.TXT": RACER[flavour], "OUV.TXT": RESULT_ABC}),
         # Every one of the 20 names is taken at its create.
         Case("race-for-every-name", [b"abc.txt", b"out.txt"],
              abc_then(e.writing(b"OUT.TXT", None, e.INCREMENT_FAILED)), flavours=("win",),
              files={"abc.txt": ABC}, env={"win": {"WINDIGEST_FAULT_RACE": "25"}},
-             after=dict({name: RACER["win"] for name in names}, **{"OVN.TXT": None})),
+             after=dict({name: RACER["win"] for name in OUT_NAMES}, **{PAST_OUT_NAMES: None})),
     ]
 
 
@@ -173,7 +167,7 @@ def output_cases():
     """Standard output that fails: the run goes on and saves its result."""
     whole = abc_then(e.writing(b"OUT.TXT"))
     saved = {"OUT.TXT": RESULT_ABC}
-    first_100 = lambda flavour, run: whole(flavour, run)[:100]
+    first_100 = lambda flavour: whole(flavour)[:100]
     return [
         Case("standard-output-fails-after-100-bytes", [b"abc.txt", b"out.txt"], first_100, flavours=("win",),
              files={"abc.txt": ABC}, env={"win": {"WINDIGEST_FAULT_OUTPUT_FAILS_AFTER": "100"}}, after=saved),
@@ -181,12 +175,12 @@ def output_cases():
              files={"abc.txt": ABC}, env={"win": {"WINDIGEST_FAULT_OUTPUT_STALLS_AFTER": "100"}}, after=saved),
         Case("standard-output-one-byte-a-call", [b"abc.txt", b"out.txt"], whole, flavours=("win",),
              files={"abc.txt": ABC}, env={"win": {"WINDIGEST_OUTPUT_CALL_LIMIT": "1"}}, after=saved),
-        Case("standard-output-on-a-full-device", [b"abc.txt", b"out.txt"], lambda flavour, run: b"",
+        Case("standard-output-on-a-full-device", [b"abc.txt", b"out.txt"], lambda flavour: b"",
              files={"abc.txt": ABC}, stdout_to="/dev/full", after=saved),
         # With descriptor 1 closed the files that the run opens could take it:
         # console output must never land in them. Here the oops text is
         # printed while the result file is open, and is longer than the result.
-        Case("standard-output-closed", [b"abc.txt", LONG_NAME], lambda flavour, run: b"",
+        Case("standard-output-closed", [b"abc.txt", LONG_NAME], lambda flavour: b"",
              files={"abc.txt": ABC, LONG_NAME: b"taken\r\n"}, stdout_to="closed",
              after={LONG_NAME[:-5] + b"P.TXT": RESULT_ABC}),
     ]
@@ -195,7 +189,7 @@ def output_cases():
 def start_up_cases():
     selector = b"Cannot allocate selector for conventional memory; exiting\r\n"
     memory = b"No memory to gather arguments\r\n"
-    nothing = lambda flavour, run: b""
+    nothing = lambda flavour: b""
     return [
         Case("no-free-descriptor", [b"abc.txt"], nothing, flavours=("dos",), files={"abc.txt": ABC},
              env={"dos": {"DOSDIGEST_FAULT_NO_SELECTOR": "1"}}, stderr=selector, returncode=107),
@@ -207,20 +201,25 @@ def start_up_cases():
     ]
 
 
+# Gathering two arguments takes 320 bytes at its peak: 16 entries of 12 bytes,
+# the first 64 bytes of their pool and 64 for the argument being split.
+ARGUMENT_MEMORY = 320
+
+
 def memory_cases():
     """However little memory the DOS host has, the run either ends at the start-up
-    with its message or goes through (the streams do without their buffers)."""
+    with its message (less than the arguments take) or goes through (the
+    streams do without their buffers)."""
     memory = b"No memory to gather arguments\r\n"
-    gave_up = lambda run: run.returncode == 1
     rows = []
-    for limit in (0, 200, 319, 320, 8300, 65536):
-        rows.append(Case("memory-limit-%d" % limit, [b"abc.txt", b"out.txt"],
-                         lambda flavour, run: b"" if gave_up(run) else abc_then(e.writing(b"OUT.TXT"))(flavour, run),
-                         flavours=("dos",), files={"abc.txt": ABC},
-                         env={"dos": {"DOSDIGEST_FAULT_MEMORY_LIMIT": str(limit)}},
-                         stderr=lambda flavour, run: memory if gave_up(run) else b"",
-                         returncode=lambda flavour, run: 1 if run.stderr else 0,
-                         after=lambda flavour, run: {"OUT.TXT": None if gave_up(run) else RESULT_ABC}))
+    for limit in (0, 200, ARGUMENT_MEMORY - 1, ARGUMENT_MEMORY, 8300, 65536):
+        if limit < ARGUMENT_MEMORY:
+            outcome = dict(stdout=lambda flavour: b"", stderr=memory, returncode=1, after={"OUT.TXT": None})
+        else:
+            outcome = dict(stdout=abc_then(e.writing(b"OUT.TXT")), after={"OUT.TXT": RESULT_ABC})
+        rows.append(Case("memory-limit-%d" % limit, [b"abc.txt", b"out.txt"], flavours=("dos",),
+                         files={"abc.txt": ABC}, env={"dos": {"DOSDIGEST_FAULT_MEMORY_LIMIT": str(limit)}},
+                         **outcome))
     return rows
 
 

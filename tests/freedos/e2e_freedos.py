@@ -25,7 +25,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "dos-exe"))
 sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
 import freedos_session as fd  # noqa: E402
 from e2e_dosbox import dos_rows, native_or_none, native_output, output_problems  # noqa: E402
-from run_cases import file_problems  # noqa: E402
+from support import folder_problems, report  # noqa: E402
 
 NAME = "DOSDIGST.EXE"
 
@@ -34,7 +34,7 @@ def problems_of(case, result, native):
     problems = output_problems(case, result.output, native)
     if result.errorlevel != 0:
         problems.append("errorlevel %s, expected 0" % result.errorlevel)
-    return problems + file_problems(case, result.before, result.after)
+    return problems + folder_problems(result.before, result.after, case.after)
 
 
 def main():
@@ -64,10 +64,7 @@ def main():
     for share, outcome in zip(shares, outcomes):
         for case, result in zip(share, outcome.results):
             problems = problems_of(case, result, native_output(native, case) if native else None)
-            print("%s %s" % ("FAIL" if problems else "ok  ", case.name))
-            for problem in problems:
-                print("    " + problem)
-            failed += bool(problems)
+            failed += report(case.name, problems)
         failed += fd.report_boot(len(share), outcome)
     print("%d of the rows failed" % failed if failed else "every row that DOS can express passed")
     return 1 if failed else 0

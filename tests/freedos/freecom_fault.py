@@ -22,6 +22,7 @@ import sys
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 import freedos_session as fd  # noqa: E402
+from support import report  # noqa: E402
 
 STARTS = 12
 REFUSED = 9  # the start FreeCOM refuses, counted from 1
@@ -53,11 +54,9 @@ def main():
     shown = fd.refused(outcome.results[-1].after.get("SCREEN.BIN", b""))
     print("starts FreeCOM refused: %s (of %d); on the screen: %s (%s)"
           % (refused or "none", STARTS, shown or "nothing", args.memory))
-    if refused != [REFUSED] or shown != [b"DOSDIGST.EXE"]:
-        print("FAIL FreeCOM's fault no longer shows as measured (start %d refused, once)" % REFUSED)
-        return 1
-    print("ok   FreeCOM refuses start %d with neither our loader nor a DPMI host in it" % REFUSED)
-    return 0
+    return report("FreeCOM refuses start %d with neither our loader nor a DPMI host in it" % REFUSED,
+                  [] if refused == [REFUSED] and shown == [b"DOSDIGST.EXE"]
+                  else ["FreeCOM's fault no longer shows as measured (start %d refused, once)" % REFUSED])
 
 
 if __name__ == "__main__":

@@ -39,7 +39,7 @@ from typing import Dict, List, Optional
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
-from folder_files import files_of  # noqa: E402
+from support import files_of, put  # noqa: E402
 
 SKIPPED = 77
 
@@ -369,22 +369,16 @@ class Session:
         os.makedirs(os.path.join(stage, "T"))
         placed = {"RUN.BAT", "QEXIT.COM", "T", "O"}
 
-        def put(name, data_or_path):
-            target = os.path.join(stage, dos_name(name))
-            os.makedirs(os.path.dirname(target), exist_ok=True)
-            if isinstance(data_or_path, bytes):
-                with open(target, "wb") as f:
-                    f.write(data_or_path)
-            else:
-                shutil.copyfile(data_or_path, target)
+        def put_on_c(name, data_or_path):
+            put(os.path.join(stage, dos_name(name)), data_or_path)
 
         for name, what in ([(self.name, self.program)] if self.program else []) + list(self.beside.items()):
             if dos_name(name) in placed:
                 raise ValueError("%s is there twice on C:" % name)
             placed.add(dos_name(name))
-            put(name, what)
-        put("QEXIT.COM", helper("qexit", self.helpers))
-        put("RUN.BAT", self.batch(runs))
+            put_on_c(name, what)
+        put_on_c("QEXIT.COM", helper("qexit", self.helpers))
+        put_on_c("RUN.BAT", self.batch(runs))
         befores = []
         for index, run in enumerate(runs):
             directory = "T/R%03d" % index
@@ -397,7 +391,7 @@ class Session:
                 if dos_name(name) in names:
                     raise ValueError("run %d: %s is there twice" % (index, name))
                 names.add(dos_name(name))
-                put(directory + "/" + name, data)
+                put_on_c(directory + "/" + name, data)
             befores.append(files_of(os.path.join(stage, directory)))
 
         floppy = os.path.join(work, "floppy.img")

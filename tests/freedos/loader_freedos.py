@@ -29,6 +29,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "dos-exe"))
 import freedos_session as fd  # noqa: E402
+from support import report  # noqa: E402
 import loader_cases as lc  # noqa: E402
 
 HOST_MODES = {"none": 0, "himemx": 1, "jemmex": 2}
@@ -146,10 +147,7 @@ def main():
                 problems.insert(0, "SET PATH: printed %r" % set_path.output)
             if problems:
                 problems += freecom_refusals(row, root, refused)
-            print("%s %s (in C:\\%s)" % ("FAIL" if problems else "ok  ", row.name, root))
-            for problem in problems:
-                print("    " + problem)
-            failed += bool(problems)
+            failed += report("%s (in C:\\%s)" % (row.name, root), problems)
         failed += fd.report_boot(len(share), outcome)
     print("%d of %d rows failed (%s)" % (failed, len(rows), args.memory) if failed
           else "all %d rows passed (%s)" % (len(rows), args.memory))

@@ -14,6 +14,7 @@ import sys
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 import freedos_session as fd  # noqa: E402
+from support import report  # noqa: E402
 
 MODES = {"none": 0, "himemx": 1, "jemmex": 2}
 ALREADY_THERE = 3
@@ -37,12 +38,9 @@ def main():
         problems = [] if got == want else ["HDPMI32 gave %r, expected %r" % (got, want)]
         if outcome.problem:
             problems.append(outcome.problem)
-        print("%s %s (a boot of %s)" % ("FAIL" if problems else "ok  ", memory, outcome.boots))
-        for problem in problems:
-            print("    " + problem)
+        failed += report("%s (a boot of %s)" % (memory, outcome.boots), problems)
         if problems:
             print("    QEMU said: %r" % outcome.console)
-        failed += bool(problems)
     return 1 if failed else 0
 
 

@@ -15,6 +15,7 @@ import sys
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 import freedos_session as fd  # noqa: E402
+from support import report  # noqa: E402
 
 Run = fd.Run
 
@@ -105,12 +106,9 @@ def main():
     failed = 0
     for check_, outcome in zip(checks, outcomes):
         problems = found[check_.__name__]
-        print("%s %s" % ("FAIL" if problems else "ok  ", check_.__name__))
-        for problem in problems:
-            print("    " + problem)
+        failed += report(check_.__name__, problems)
         if problems and outcome is not None:
             print("    QEMU said: %r" % outcome.console)
-        failed += bool(problems)
     return 1 if failed else 0
 
 

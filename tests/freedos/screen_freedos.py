@@ -20,6 +20,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "dos-exe"))
 sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
 import expected as e  # noqa: E402
 import freedos_session as fd  # noqa: E402
+from support import report  # noqa: E402
 from screen_test import ABC, STARTS, dump_problems, expected_screen  # noqa: E402
 
 NAME = "DOSDIGST.EXE"
@@ -54,10 +55,7 @@ def main():
             if result.output not in (b"", None):
                 problems.append("%s printed %r to its file" % (what, result.output))
         problems += dump_problems(dump.after.get("SCREEN.BIN", b""), *expected_screen(output, row))
-        print("%s %s" % ("FAIL" if problems else "ok  ", name))
-        for problem in problems:
-            print("    " + problem)
-        failed += bool(problems)
+        failed += report(name, problems)
     print("     (the boot: %s)" % outcome.boots)
     if outcome.problem:
         failed += 1

@@ -20,6 +20,9 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "exe-win32"))
 import wine_env  # noqa: E402
 
+sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
+from support import report  # noqa: E402
+
 # 3 GiB and a byte: past what a signed 32-bit offset holds. Sparse, so cheap.
 BIG = 3 * 1024 ** 3 + 1
 
@@ -87,13 +90,11 @@ def main():
             difflib.unified_diff(lines.get("wine", []), lines.get("ours", []), "Wine's msvcrt.dll",
                                  "ours", lineterm="")))
     rows = sum(1 for line in lines.get("wine", []) if not line.startswith(" "))
-    for problem in problems:
-        print("FAIL " + problem)
-    if not problems:
-        print("ok   %d rows of calls, the same with Wine's msvcrt.dll and with ours" % rows)
-        for line in lines["wine"]:
-            print("     " + line)
-    return 1 if problems else 0
+    if report("%d rows of calls, the same with Wine's msvcrt.dll and with ours" % rows, problems):
+        return 1
+    for line in lines["wine"]:
+        print("     " + line)
+    return 0
 
 
 if __name__ == "__main__":

@@ -31,6 +31,7 @@ import loader_texts as loader_texts_of  # noqa: E402
 
 sys.path.insert(0, os.path.join(pf.ROOT, "tests", "e2e"))
 import expected as e  # noqa: E402
+from support import report  # noqa: E402
 
 DOS_LAYOUT = ["APPINFO/", "APPINFO/DOSDIGST.LSM", "BIN/", "BIN/DOSDIGST.EXE", "DOC/", "DOC/DOSDIGST/",
               "DOC/DOSDIGST/DIGEST.TXT", "DOC/DOSDIGST/LICENSE.TXT",
@@ -329,10 +330,7 @@ def main():
 
     failed = 0
     for name, problems in checks:
-        print("%s %s" % ("FAIL" if problems else "ok  ", name))
-        for problem in problems:
-            print("    " + problem)
-        failed += bool(problems)
+        failed += report(name, problems)
     return 1 if failed else 0
 
 

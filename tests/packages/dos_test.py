@@ -30,6 +30,7 @@ sys.path.insert(0, os.path.join(pf.ROOT, "tests", "freedos"))
 import cases  # noqa: E402
 import dosbox_session as box  # noqa: E402
 import expected as e  # noqa: E402
+import support  # noqa: E402
 import freedos_session as fd  # noqa: E402
 
 DATA = cases.pattern(10000)
@@ -41,10 +42,7 @@ FREEDOS_MEMORY = "jemmex"  # what a FreeDOS install loads
 
 
 def hashed(name, data, size_override=None):
-    expected_size = len(data) if size_override is None else size_override
-    size_block = e.measured(len(data), "dos") if size_override is None else e.override(size_override)
-    hashed_data = data if size_override is None else data[:size_override]
-    return e.BANNER + size_block + e.report(name, hashed_data, expected_size)
+    return support.hashed(name, data, "dos", size_override)
 
 
 # name, folder to start in, command line, expected output, files expected afterwards in C:\WORK
@@ -133,11 +131,10 @@ def main():
     drive = os.path.join(work, "c")
     pf.unpack(pf.package(args.build_root, "dos"), drive)
     pf.unpack(pf.package(args.build_root, "win"), os.path.join(drive, "WIN"))
-    shutil.copyfile(host, os.path.join(drive, "BIN", "HDPMI32.EXE"))
+    support.put(os.path.join(drive, "BIN", "HDPMI32.EXE"), host)
     os.makedirs(os.path.join(drive, "WORK"))
     for name, data in FILES.items():
-        with open(os.path.join(drive, "WORK", name), "wb") as f:
-            f.write(data)
+        support.put(os.path.join(drive, "WORK", name), data)
     with open(os.path.join(drive, "DOC", "DOSDIGST", "DIGEST.TXT"), "rb") as f:
         manual = f.read()
 
@@ -158,24 +155,16 @@ def main():
             problems.append("no banner line of version %s" % pf.version())
         if code != 0:
             problems.append("return code %r, expected 0" % code)
-        print("%s DOSDIGST: %s" % ("FAIL" if problems else "ok  ", name))
-        for problem in problems:
-            print("    " + problem)
-        failed += bool(problems)
+        failed += support.report("DOSDIGST: %s" % name, problems)
     # C:\WORK after every row: its own files untouched, the results written.
-    want_files = dict(FILES)
+    results = {}
     for row in ROWS:
-        want_files.update(row[4])
-    problems = ["WORK\\%s holds %r, expected %r" % (n, work_files.get(n), want_files.get(n))
-                for n in sorted(set(want_files) | set(work_files)) if work_files.get(n) != want_files.get(n)]
-    print("%s C:\\WORK afterwards: the inputs kept, the results written, nothing else" % (
-        "FAIL" if problems else "ok  "))
-    for problem in problems:
-        print("    " + problem)
-    failed += bool(problems)
-    stub_ok = stub == STUB_MESSAGE and stub_code == 1
-    print("%s WINDIGST without HX: %r, return code %r" % ("ok  " if stub_ok else "FAIL", stub, stub_code))
-    failed += not stub_ok
+        results.update(row[4])
+    failed += support.report("C:\\WORK afterwards: the inputs kept, the results written, nothing else",
+                             support.folder_problems(FILES, work_files, results, same_case=True))
+    failed += support.report("WINDIGST without HX: %r, return code %r" % (stub, stub_code),
+                             [] if stub == STUB_MESSAGE and stub_code == 1
+                             else ["expected %r, return code 1" % STUB_MESSAGE])
     print("%s: %s" % (RUNNERS[args.runner], "ok" if not failed else "%d check(s) failed" % failed))
     if failed:
         print("%s said:\n%s" % (RUNNERS[args.runner], said))

@@ -12,7 +12,6 @@ left behind is checked; the steps are tests/exe-win32/hx/hx_session.py's.
 """
 import argparse
 import os
-import shutil
 import sys
 import tempfile
 
@@ -24,6 +23,7 @@ sys.path.insert(0, os.path.join(pf.ROOT, "tests", "e2e"))
 sys.path.insert(0, os.path.join(pf.ROOT, "tests", "exe-win32", "hx"))
 import cases  # noqa: E402
 import expected as e  # noqa: E402
+import support  # noqa: E402
 import hx_session as hx  # noqa: E402
 
 DATA = cases.pattern(10000)
@@ -31,10 +31,7 @@ ABC = {"ABC.TXT": b"abc"}
 
 
 def hashed(name, data, size_override=None):
-    size_block = e.measured(len(data), "win") if size_override is None else e.override(size_override)
-    expected_size = len(data) if size_override is None else size_override
-    hashed_data = data if size_override is None else data[:size_override]
-    return e.BANNER + size_block + e.report(name, hashed_data, expected_size)
+    return support.hashed(name, data, "win", size_override)
 
 
 def rows(manual):
@@ -90,17 +87,10 @@ def main():
             problems.append("errorlevel %r, expected 0" % done.errorlevel)
         if done.after != after:
             problems.append("its folder holds %r, expected %r" % (sorted(done.after), sorted(after)))
-        print("%s WINDIGST under HX: %s" % ("FAIL" if problems else "ok  ", name))
-        for line in problems:
-            print("    " + line)
-        failed += bool(problems)
-    if problem:
-        print("FAIL the session: %s" % problem)
-        failed += 1
+        failed += support.report("WINDIGST under HX: %s" % name, problems)
+    failed = hx.with_session(platform, failed, problem, said)
     print("%s (members %s): %s" % (hx.RUNNERS[args.runner], ", ".join(members),
                                    "ok" if not failed else "%d check(s) failed" % failed))
-    if failed:
-        print("%s said:\n%s" % (hx.RUNNERS[args.runner], said))
     return 1 if failed else 0
 
 

@@ -3,17 +3,18 @@ output, the project's version read from the root CMakeLists.txt, and a fresh
 unpacking of a package with Info-ZIP's unzip, as a user would unpack it.
 """
 import os
-import re
 import subprocess
+import sys
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
+import expected  # noqa: E402
 SHARED_DOS = os.path.join(ROOT, "..", "shared", "dos")
 SKIPPED = 77
 
 
 def version():
-    with open(os.path.join(ROOT, "CMakeLists.txt"), encoding="utf-8") as f:
-        return re.search(r"^project\(\s*digest\s+VERSION\s+([0-9.]+)", f.read(), re.M).group(1)
+    return expected.VERSION
 
 
 def package(build_root, kind):

@@ -15,6 +15,7 @@ import sys
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 import package_files as pf  # noqa: E402
+from support import report  # noqa: E402
 
 RUNS = {"a": {"TZ": "UTC"}, "b": {"TZ": "America/New_York"}}
 UMASKS = {"a": 0o022, "b": 0o077}
@@ -47,11 +48,9 @@ def main():
             with open(pf.package(os.path.join(work, name), kind), "rb") as f:
                 data = f.read()
             digests[name] = (hashlib.sha256(data).hexdigest(), len(data))
-        same = len(set(digests.values())) == 1
-        failed += not same
-        print("%s %s package: %s" % ("ok  " if same else "FAIL", kind,
-                                     ", ".join("%s %s (%d bytes)" % (n, d[:16], size)
-                                               for n, (d, size) in digests.items())))
+        failed += report("%s package: %s" % (kind, ", ".join("%s %s (%d bytes)" % (n, d[:16], size)
+                                                             for n, (d, size) in digests.items())),
+                         [] if len(set(digests.values())) == 1 else ["the builds differ"])
     if not failed:
         shutil.rmtree(work, ignore_errors=True)
     return 1 if failed else 0

@@ -20,6 +20,7 @@ sys.path.insert(0, os.path.join(pf.ROOT, "tests", "e2e"))
 sys.path.insert(0, os.path.join(pf.ROOT, "tests", "exe-win32"))
 import cases  # noqa: E402
 import expected as e  # noqa: E402
+import support  # noqa: E402
 import wine_env  # noqa: E402
 import wine_session  # noqa: E402
 
@@ -29,10 +30,7 @@ FILES = {"ABC.TXT": b"abc", "DATA.BIN": DATA, "OUT.TXT": b"taken\r\n"}
 
 
 def hashed(name, data, size_override=None):
-    expected_size = len(data) if size_override is None else size_override
-    size_block = e.measured(len(data), "win") if size_override is None else e.override(size_override)
-    hashed_data = data if size_override is None else data[:size_override]
-    return e.BANNER + size_block + e.report(name, hashed_data, expected_size)
+    return support.hashed(name, data, "win", size_override)
 
 
 # name, through cmd, arguments, expected output, files expected afterwards
@@ -71,8 +69,8 @@ def main():
             folder = os.path.join(work, "unpacked%d" % index)
             pf.unpack(pf.package(args.build_root, "win"), folder)
             for file_name, data in FILES.items():
-                with open(os.path.join(folder, file_name), "wb") as f:
-                    f.write(data)
+                support.put(os.path.join(folder, file_name), data)
+            before = support.files_of(folder)
             line = (["wine", "cmd", "/c"] if through_cmd else ["wine"]) + command
             run = subprocess.run(line, cwd=folder, env=wine_env.environment(prefix), stdin=subprocess.DEVNULL,
                                  stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=120)
@@ -90,18 +88,8 @@ def main():
                 problems.append("no banner line of version %s" % pf.version())
             if run.returncode != 0:
                 problems.append("return code %d" % run.returncode)
-            for file_name, data in after.items():
-                path = os.path.join(folder, file_name)
-                found = open(path, "rb").read() if os.path.exists(path) else None
-                if found != data:
-                    problems.append("%s holds %r, expected %r" % (file_name, found, data))
-            for file_name, data in FILES.items():
-                if file_name not in after and open(os.path.join(folder, file_name), "rb").read() != data:
-                    problems.append("%s was changed" % file_name)
-            print("%s %s" % ("FAIL" if problems else "ok  ", name))
-            for problem in problems:
-                print("    " + problem)
-            failed += bool(problems)
+            problems += support.folder_problems(before, support.files_of(folder), after, same_case=True)
+            failed += support.report(name, problems)
     finally:
         wine_session.stop(prefix)
     if not failed:

@@ -18,6 +18,9 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+from support import report  # noqa: E402
+
 WIDTH = 39
 HEIGHT = 8
 INPUT_NAME = "input_with_a_longish_name.bin"
@@ -83,16 +86,9 @@ def main():
             end = lines.index("END")
             got = lines[start:end]
             label = "buffer of %s rows" % (buffer_rows or "default")
-            if got != want:
-                failures += 1
-                print("FAIL: %s: the terminal shows" % label)
-                for row in got:
-                    print("  |%s|" % row)
-                print("where a console shows")
-                for row in want:
-                    print("  |%s|" % row)
-            else:
-                print("ok: %s: %d rows" % (label, len(got)))
+            failures += report("%s: %d rows" % (label, len(got)), [] if got == want else
+                               ["the terminal shows"] + ["  |%s|" % row for row in got]
+                               + ["where a console shows"] + ["  |%s|" % row for row in want])
     return 1 if failures else 0
 
 

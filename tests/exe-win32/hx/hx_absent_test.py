@@ -16,6 +16,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "..", "e2e"))
 import hx_session as hx  # noqa: E402
+from support import report  # noqa: E402
 import expected as e  # noqa: E402
 
 MESSAGE = b"Need HX-DOS Extender to run !\r\n"
@@ -55,7 +56,7 @@ def main():
             problems.append("printed %r, expected %r" % (done.output, want))
         if done.errorlevel != code:
             problems.append("errorlevel %s, expected %d" % (done.errorlevel, code))
-        failed += hx.report(name, problems)
+        failed += report(name, problems)
     failed = hx.with_session(platform, failed, problem, said)
     return 1 if failed else 0
 

@@ -22,6 +22,7 @@ import sys
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 import hx_session as hx  # noqa: E402
+from support import report  # noqa: E402
 
 FREQUENCY = 1193180
 BIG = bytes(range(256)) * (8 * 4096)
@@ -77,7 +78,7 @@ def main():
         if value.isdigit():
             values[name] = int(value)
     problems = judge(values, args.runner) if values else ["the probe printed nothing"]
-    failed += hx.report("clock probe: %s" % text.replace("\r\n", "; ").strip(), problems)
+    failed += report("clock probe: %s" % text.replace("\r\n", "; ").strip(), problems)
 
     run = dones[1].output or b""
     match = re.search(rb"\r\n([^\r\n]*<===>[^\r\n]*)\r\n\r\n$", run)
@@ -91,7 +92,7 @@ def main():
         kib = len(BIG) / 1024
         if rate == 0 or abs(kib / rate - seconds) > 1:
             problems.append("%d KiB at %d KiB/s does not take %d s" % (kib, rate, seconds))
-    failed += hx.report("a long run is timed: %s" % line.decode("latin-1"), problems)
+    failed += report("a long run is timed: %s" % line.decode("latin-1"), problems)
     failed = hx.with_session(platform, failed, problem, said)
     return 1 if failed else 0
 

@@ -26,6 +26,7 @@ sys.path.insert(0, os.path.join(HERE, ".."))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "e2e"))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "dos-exe"))
 import hx_session as hx  # noqa: E402
+from support import folder_problems, report  # noqa: E402
 import cases  # noqa: E402
 import expected as e  # noqa: E402
 import e2e_dosbox  # noqa: E402
@@ -78,30 +79,6 @@ def why_not(row, runner):
     return reason
 
 
-def after_problems(row, before, now):
-    """The files after the run: each listed one as given (None: absent), every
-    other one as it was, nothing new."""
-    _, _, _, _, after = row
-    problems = []
-    folded = {path.lower(): path for path in now}
-    for path, data in after.items():
-        got_path = folded.get(path.lower())
-        got = now.get(got_path) if got_path is not None else None
-        if data is None:
-            if got_path is not None:
-                problems.append("%s should not exist" % path)
-        elif got != data:
-            problems.append("%s holds %r, expected %r" % (path, got, data))
-    listed = {path.lower() for path in after}
-    for path, data in before.items():
-        if path.lower() not in listed and now.get(path, b"gone") != data:
-            problems.append("%s was changed or removed" % path)
-    for path in set(now) - set(before):
-        if path.lower() not in listed:
-            problems.append("unexpected new %s" % path)
-    return problems
-
-
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--exe", required=True)
@@ -135,8 +112,8 @@ def main():
                 difflib.unified_diff(show(row[3]), show(done.output), "expected", "under HX", lineterm="")))
         if done.errorlevel != 0:
             problems.append("errorlevel %s, expected 0" % done.errorlevel)
-        problems += after_problems(row, done.before, done.after)
-        failed += hx.report(row[0], problems)
+        problems += folder_problems(done.before, done.after, row[4])
+        failed += report(row[0], problems)
     if args.runner == "freedos":
         print("     (%s)" % "; ".join(l for l in said.splitlines() if l.startswith("a boot of")))
     failed = hx.with_session(platform, failed, problem, said)

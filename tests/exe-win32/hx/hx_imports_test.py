@@ -17,6 +17,7 @@ sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "..", "..", "tools", "pe"))
 import hx_session as hx  # noqa: E402
 import pe_image  # noqa: E402
+from support import report  # noqa: E402
 
 
 def exports_of(image):
@@ -66,8 +67,7 @@ def main():
     ]
     failed = 0
     for what, wrong in checks:
-        print("%s %s%s" % ("FAIL" if wrong else "ok  ", what, ": not so for " + ", ".join(wrong) if wrong else ""))
-        failed += bool(wrong)
+        failed += report(what, ["not so for " + ", ".join(wrong)] if wrong else [])
     print("     (DKRNL32.DLL exports %d names)" % len(kernel))
     return 1 if failed else 0
 

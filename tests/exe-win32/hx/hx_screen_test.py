@@ -20,13 +20,11 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "..", "e2e"))
 import hx_session as hx  # noqa: E402
+from support import report  # noqa: E402
 import expected as e  # noqa: E402
-from screen_test import dump_problems  # noqa: E402
+from screen_test import ABC, COLUMNS, PAINT, ROWS, dump_problems, expected_screen  # noqa: E402
 
-COLUMNS, ROWS = 80, 25
-PAINT_ATTRIBUTE = 0x1E
-PAINT = (ord("."), PAINT_ATTRIBUTE)
-ABC = b"abc"
+PAINT_ATTRIBUTE = PAINT[1]  # windigest writes in the console's colours as they were
 # The open failure's line is 33 bytes and the name.
 EXACT_NAME = b"W" * (COLUMNS - 33)
 LONG_NAME = b"L" * 70
@@ -53,40 +51,6 @@ RUNS = [
     ("exactly-wide-line-on-the-last-row-scrolls-twice", EXACT_NAME, failure_output(EXACT_NAME),
      ROWS - 1 - rows_before_failure_line()),
 ]
-
-
-def expected_screen(output, start_row):
-    """Cells and cursor after windigest's screen mode wrote output from start_row
-    over a window as large as the buffer (80 by 25, as HX reports it)."""
-    screen = [[PAINT] * COLUMNS for _ in range(ROWS)]
-    state = {"row": start_row, "column": 0, "screen": screen}
-
-    def new_row():
-        state["column"] = 0
-        if state["row"] < ROWS - 1:
-            state["row"] += 1
-        else:
-            state["screen"] = state["screen"][1:] + [[(32, PAINT_ATTRIBUTE)] * COLUMNS]
-
-    waiting = False
-    for byte in output:
-        if waiting:
-            new_row()
-            waiting = False
-        if byte == 13:
-            state["column"] = 0
-        elif byte == 10:
-            new_row()
-        else:
-            state["screen"][state["row"]][state["column"]] = (byte, PAINT_ATTRIBUTE)
-            state["column"] += 1
-            if state["column"] >= COLUMNS:
-                if state["row"] >= ROWS - 1:
-                    state["column"] = COLUMNS - 1
-                    waiting = True
-                else:
-                    new_row()
-    return state["screen"], (state["column"], state["row"])
 
 
 # The probe writes the cursor first, then the screen's size and mode.
@@ -118,8 +82,8 @@ def main():
             if done.errorlevel != level:
                 problems.append("%s: errorlevel %s" % (what, done.errorlevel))
         screen = {n.upper(): d for n, d in dump.after.items()}.get("SCREEN.BIN") or b""
-        problems += dump_problems(screen, *expected_screen(output, row), state=PROBE_STATE)
-        failed += hx.report(name, problems)
+        problems += dump_problems(screen, *expected_screen(output, row, PAINT_ATTRIBUTE), state=PROBE_STATE)
+        failed += report(name, problems)
     failed = hx.with_session(platform, failed, problem, said)
     return 1 if failed else 0
 

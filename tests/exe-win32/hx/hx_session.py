@@ -31,7 +31,7 @@ sys.path.insert(0, os.path.join(ROOT, "tests", "freedos"))
 sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
 import dosbox_session as box  # noqa: E402
 import freedos_session as fd  # noqa: E402
-from folder_files import files_of  # noqa: E402
+from support import files_of, lay_out, put  # noqa: E402
 
 SKIPPED = box.SKIPPED
 HX_FILES = ["HDPMI32.EXE", "DPMILD32.EXE", "DKRNL32.DLL", "HXLDR32.EXE"]
@@ -57,7 +57,7 @@ class Step:
 class Done:
     output: Optional[bytes]  # None: no output file (the step did not run, or screen)
     errorlevel: Optional[int]
-    before: Dict[str, Optional[bytes]]  # its directory, as tests/e2e/folder_files.files_of(directories=True)
+    before: Dict[str, Optional[bytes]]  # its directory, as tests/e2e/support.files_of(directories=True)
     after: Dict[str, Optional[bytes]]
 
 
@@ -120,19 +120,14 @@ class Platform:
             for name in HX_FILES:
                 shutil.copyfile(os.path.join(self.hx, name), os.path.join(drive, "HX", name))
             for name, what in self.beside.items():
-                _put(os.path.join(drive, name), what)
+                put(os.path.join(drive, name), what)
             os.makedirs(os.path.join(drive, "O"))
             commands = [START[0]] + [line + b" > NUL" for line in START[1:]] if start else []
             befores = []
             for index, step in enumerate(steps):
                 directory = os.path.join(drive, "T", "C%03d" % index)
                 os.makedirs(directory)
-                for name, data in step.files.items():
-                    path = os.path.join(directory, name)
-                    if name.endswith("/"):
-                        os.makedirs(path, exist_ok=True)
-                    else:
-                        _put(path, data)
+                lay_out(directory, step.files)
                 befores.append(files_of(directory, directories=True))
                 line = b" ".join([step.program] + [_argument(a) for a in step.args])
                 if not step.screen:
@@ -177,14 +172,6 @@ class Platform:
             return dones, outcome.problem, said
 
 
-def report(label, problems):
-    """Prints one check's outcome and what went wrong; 1 when it failed."""
-    print("%s %s" % ("FAIL" if problems else "ok  ", label))
-    for line in problems:
-        print("    " + line)
-    return int(bool(problems))
-
-
 def with_session(platform, failed, problem, said):
     """The failures counted with the session's own; what the platform said
     is shown when anything failed."""
@@ -194,12 +181,3 @@ def with_session(platform, failed, problem, said):
     if failed:
         print("%s said:\n%s" % (platform.label, said))
     return failed
-
-
-def _put(path, what):
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    if isinstance(what, bytes):
-        with open(path, "wb") as f:
-            f.write(what)
-    else:
-        shutil.copyfile(what, path)
