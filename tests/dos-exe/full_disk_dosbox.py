@@ -19,8 +19,8 @@ sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
 sys.path.insert(0, os.path.join(HERE, "..", "faults"))
 import dosbox_session as box  # noqa: E402
 import expected as e  # noqa: E402
-from folder_files import files_of  # noqa: E402
 from mounts import Skip, full_tmpfs  # noqa: E402
+from support import files_of, report  # noqa: E402
 
 ABC = b"abc"
 
@@ -58,12 +58,10 @@ def main():
                 problems.append("FULL holds %s after the failed saves, %s before" % (sorted(after), sorted(before)))
         finally:
             teardown()
-    print("%s result-on-a-full-disk-twice" % ("FAIL" if problems else "ok  "))
-    for problem in problems:
-        print("    " + problem)
-    if problems:
+    failed = report("result-on-a-full-disk-twice", problems)
+    if failed:
         print("DOSBox said:\n" + said)
-    return 1 if problems else 0
+    return failed
 
 
 if __name__ == "__main__":

@@ -18,6 +18,9 @@ sys.path.insert(0, os.path.join(HERE, "..", "..", "tools", "dos"))
 import loader_info  # noqa: E402
 import loader_texts  # noqa: E402
 
+sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
+from support import report  # noqa: E402
+
 COLUMNS = 79
 PROGRAM = "C:\\DOSDIGST\\BIN\\DOSDIGST.EXE"
 HOST = "C:\\DOSDIGST\\BIN\\HDPMI32.EXE"
@@ -67,10 +70,7 @@ def main():
                 problems.append("%d: %d characters, over %d: %s" % (code, len(line), COLUMNS, line))
     for label in sorted(set(printed) - used):
         problems.append("%s (%r) is in no line of this check" % (label, printed[label]))
-    print("%s every loader line within %d columns for %s" % ("FAIL" if problems else "ok  ", COLUMNS, PROGRAM))
-    for problem in problems:
-        print("    " + problem)
-    return 1 if problems else 0
+    return report("every loader line within %d columns for %s" % (COLUMNS, PROGRAM), problems)
 
 
 if __name__ == "__main__":

@@ -22,6 +22,7 @@ sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
 import expected as e  # noqa: E402
 import freedos_session as fd  # noqa: E402
+from support import report  # noqa: E402
 
 NAME = "DOSDIGST.EXE"
 ABC = b"abc"
@@ -86,12 +87,7 @@ def main():
         outcome = session.run(runs)
         checks = [("result-on-a-full-disk-twice", saving_problems(outcome.results[:2], disk)),
                   ("run-across-midnight", midnight_problems(*outcome.results[2:]))]
-    failed = 0
-    for name, problems in checks:
-        print("%s %s" % ("FAIL" if problems else "ok  ", name))
-        for problem in problems:
-            print("    " + problem)
-        failed += bool(problems)
+    failed = sum(report(name, problems) for name, problems in checks)
     failed += fd.report_boot(len(runs), outcome)
     return 1 if failed else 0
 
