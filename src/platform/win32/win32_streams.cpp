@@ -71,7 +71,11 @@ Stream* create_new_file(const Text& name, bool& name_taken)
         return nullptr;
     }
     crt::FILE* file = crt::_fdopen(fd, "wb");
-    if (file == nullptr) crt::_close(fd);
+    if (file == nullptr) {
+        // The file is new and ours: nothing of it may stay behind.
+        crt::_close(fd);
+        DeleteFileA(name.data());
+    }
     return stream_of(file);
 }
 
