@@ -415,6 +415,38 @@ static void seek_rows(void)
     say_number(fclose(stream));
     end_line();
 
+    /* Past 4 GiB: the unread bytes given back, and an append at the end. */
+    stream = fopen("huge.bin", "rb");
+    say("huge.bin: fseek end -10 ");
+    say_number(fseek(stream, -10, 2));
+    say(" fread ");
+    say_number(fread(read_space, 1, 4, stream));
+    say(" fseek cur 0 ");
+    say_number(fseek(stream, 0, 1));
+    say(" ftell ");
+    say_number(ftell(stream));
+    say(" fread ");
+    say_number(fread(read_space, 1, 100, stream));
+    say(" fclose ");
+    say_number(fclose(stream));
+    stream = fopen("huge.bin", "ab");
+    say("; ab: fwrite ");
+    say_number(fwrite("tail", 1, 4, stream));
+    say(" fclose ");
+    say_number(fclose(stream));
+    stream = fopen("huge.bin", "rb");
+    say("; fread at the start ");
+    got = fread(bytes, 1, 4, stream);
+    say_bytes(bytes, got);
+    say(" fseek end -5 ");
+    say_number(fseek(stream, -5, 2));
+    got = fread(bytes, 1, 16, stream);
+    say(" fread ");
+    say_bytes(bytes, got);
+    say(" fclose ");
+    say_number(fclose(stream));
+    end_line();
+
     stream = fopen("big.bin", "ab");
     say("big.bin ab: fwrite ");
     say_number(fwrite("tail", 1, 4, stream));

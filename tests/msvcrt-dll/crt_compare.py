@@ -23,8 +23,10 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "exe-win32"))
 import wine_env  # noqa: E402
 
-# 3 GiB and a byte: past what a signed 32-bit offset holds. Sparse, so cheap.
+# 3 GiB and a byte: past what a signed 32-bit offset holds; 5 GiB and 3
+# bytes: past what an unsigned one holds. Sparse, so cheap.
 BIG = 3 * 1024 ** 3 + 1
+HUGE = 5 * 1024 ** 3 + 3
 
 # A bad argument fails with -1 or nothing and errno EINVAL (22), never a crash.
 REFUSALS = [
@@ -53,8 +55,9 @@ def lay_out(directory):
         os.makedirs(os.path.dirname(path), exist_ok=True)
         with open(path, "wb") as f:
             f.write(data)
-    with open(os.path.join(directory, "big.bin"), "wb") as f:
-        f.truncate(BIG)
+    for name, size in (("big.bin", BIG), ("huge.bin", HUGE)):
+        with open(os.path.join(directory, name), "wb") as f:
+            f.truncate(size)
 
 
 def run(calls, prefix, directory, dll, what="table", lay=True):
