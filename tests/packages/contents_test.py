@@ -9,7 +9,8 @@
 - every time stamp the packaged commit's, the LSM's fields, the licence;
 - SOURCES.ZIP: the repository at the packaged commit, file for file;
 - the manual: ASCII, CR LF, at most 80 columns, and every line that the
-  programs can print, taken from their sources and the end-to-end table.
+  programs can print, taken from their sources and the end-to-end table, and
+  HX's loader's lines without a MSVCRT.DLL as tests/packages/hx_test.py has them.
 
     contents_test.py --build-root build/dist
 """
@@ -29,6 +30,7 @@ import package_files as pf  # noqa: E402
 
 sys.path.insert(0, os.path.join(pf.ROOT, "tests", "e2e"))
 import expected as e  # noqa: E402
+import hx_test  # noqa: E402
 
 DOS_LAYOUT = ["APPINFO/", "APPINFO/DOSDIGST.LSM", "BIN/", "BIN/DOSDIGST.EXE", "DOC/", "DOC/DOSDIGST/",
               "DOC/DOSDIGST/DIGEST.TXT", "DOC/DOSDIGST/LICENSE.TXT",
@@ -162,6 +164,10 @@ def manual_problems(where, data):
     for piece in pieces + ["".join(no_host)]:
         if not any(piece.strip() in m for m in manual_lines):
             problems.append("%s lacks the loader's text %r" % (where, piece))
+    # HX's loader without a MSVCRT.DLL, as hx_test.py holds it to print them.
+    for line in hx_test.NO_DLL.decode("ascii").split("\r\n")[:-1] + ["Return code %d" % hx_test.NO_DLL_LEVEL]:
+        if not any(line in m for m in manual_lines):
+            problems.append("%s lacks HX's loader's line %r" % (where, line))
     for topic in TOPICS:
         if topic not in text:
             problems.append("%s does not mention %r" % (where, topic))
