@@ -1,14 +1,16 @@
 #!/usr/bin/env python3
 """Makes the two packages from the built programs:
 
-    make_packages.py --dos-exe dosdigest.exe --win-exe windigest.exe --out DIR
+    make_packages.py --dos-exe dosdigest.exe --win-exe windigest.exe --dos-msvcrt msvcrt.dll --out DIR
 
 DIR/DOSDIGST.ZIP, FreeDOS style:
     FILE_ID.DIZ, APPINFO/DOSDIGST.LSM, BIN/DOSDIGST.EXE, DOC/DOSDIGST/DIGEST.TXT
     (the manual), DOC/DOSDIGST/LICENSE.TXT, SOURCE/DOSDIGST/SOURCES.ZIP (git
     archive of HEAD)
 DIR/WINDIGST.ZIP:
-    FILE_ID.DIZ, WINDIGST.EXE, DIGEST.TXT, LICENSE.TXT
+    FILE_ID.DIZ, WINDIGST.EXE, DIGEST.TXT, LICENSE.TXT, DOS/MSVCRT.DLL (our
+    msvcrt.dll for WINDIGST on DOS under HX, which has none: in a folder of
+    its own, so that Windows and Wine keep loading their own beside the program)
 
 The zips and the programs have 8.3 names, so that a copy to a FAT disk keeps
 them; the version is in the LSM, the FILE_ID.DIZ and the manual, the
@@ -33,6 +35,7 @@ WIN_NAME = "WINDIGST"
 MANUAL = "DIGEST.TXT"
 LICENCE = "LICENSE.TXT"
 DESCRIPTION = "FILE_ID.DIZ"
+DOS_MSVCRT = "DOS/MSVCRT.DLL"
 MSDOS_SYSTEM = 0        # "made by" MS-DOS: attributes are DOS attributes
 DOS_DIRECTORY = 0x10    # the DOS directory attribute
 DOS_ARCHIVE = 0x20      # the DOS archive attribute, as a DOS copy sets it
@@ -144,10 +147,11 @@ def dos_package(dos_exe, version, date, root=ROOT):
     }, date)
 
 
-def win_package(win_exe, version, date, root=ROOT):
+def win_package(win_exe, dos_msvcrt, version, date, root=ROOT):
     return zip_of({
         DESCRIPTION: description(WIN_NAME, version, root),
         "%s.EXE" % WIN_NAME: read(win_exe),
+        DOS_MSVCRT: read(dos_msvcrt),
         MANUAL: manual(version, root),
         LICENCE: licence(root),
     }, date)
@@ -161,6 +165,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--dos-exe", required=True)
     parser.add_argument("--win-exe", required=True)
+    parser.add_argument("--dos-msvcrt", required=True, help="our msvcrt.dll (src/msvcrt) of the mingw build")
     parser.add_argument("--out", required=True)
     args = parser.parse_args()
     version = project_version()
@@ -168,7 +173,7 @@ def main():
     names = package_names()
     os.makedirs(args.out, exist_ok=True)
     for kind, data in (("dos", dos_package(args.dos_exe, version, date)),
-                       ("win", win_package(args.win_exe, version, date))):
+                       ("win", win_package(args.win_exe, args.dos_msvcrt, version, date))):
         path = os.path.join(args.out, names[kind])
         with open(path, "wb") as f:
             f.write(data)

@@ -1,6 +1,6 @@
 # windigest.exe: the MinGW-w64 cross build, its form, its real-mode stub in
 # DOSBox, its runs under Wine (end-to-end table, real files, a file over 2 GiB,
-# tick scaling, screen mode in tmux, our test msvcrt.dll against Wine's), the
+# tick scaling, screen mode in tmux, our MSVCRT.DLL for DOS against Wine's), the
 # zip for Windows users, and its runs on DOS under HX in DOSBox (with HX from
 # ../shared/dos/hx or HX_DIR=path; skipped without it). Its runs under HX on
 # FreeDOS in QEMU (label "freedos") are stage 45's.

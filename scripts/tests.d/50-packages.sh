@@ -4,9 +4,10 @@
 # WINDIGST under Wine from cmd; DOSDIGST with HDPMI32.EXE beside it, no host
 # resident, in DOSBox and on FreeDOS in QEMU under JEMMEX, and WINDIGST's
 # message there without HX; WINDIGST under HX (HDPMI32 -r, HXLDR32) in DOSBox
-# and on FreeDOS with the test msvcrt.dll of the mingw preset beside it (built
-# here; never packed). The DOS files come from ../shared/dos; without them
-# those runs are skipped, each with its reason.
+# and on FreeDOS with nothing but HX's runtime and the zip's own files (its
+# DOS\MSVCRT.DLL copied beside the program, or its folder on PATH, and left
+# alone: HX's loader then finds none). The DOS files come from ../shared/dos;
+# without them those runs are skipped, each with its reason.
 set -euo pipefail
 scripts/dist --build-root build/dist
 python3 tests/packages/contents_test.py --build-root build/dist
@@ -28,10 +29,6 @@ for runner in dosbox freedos; do
         --work "build/packages-dos-$runner" --runner "$runner"
 done
 
-dll=build/mingw/tests/msvcrt-dll/dll/msvcrt.dll
-cmake --preset mingw >/dev/null
-cmake --build --preset mingw -j8 >/dev/null
 for runner in dosbox freedos; do
-    skippable timeout 300 python3 tests/packages/hx_test.py --build-root build/dist --dll "$dll" \
-        --runner "$runner"
+    skippable timeout 300 python3 tests/packages/hx_test.py --build-root build/dist --runner "$runner"
 done

@@ -6,6 +6,9 @@
  *     crt_calls table        every row: the argument vectors of raw command
  *                            lines (through child runs), streams, files, texts
  *     crt_calls exit         leaves buffered streams open and calls exit(3)
+ *     crt_calls refusals     what a real msvcrt.dll crashes on (NULL, closed and
+ *                            stray streams, NULL names): ours alone, its lines
+ *                            held by crt_compare.py against literal ones
  *     crt_calls ...          otherwise prints its own argument vector (a child run)
  *
  * It links no C library: its lines go out through WriteFile, and it imports
@@ -118,7 +121,7 @@ static char own_path[MAX_PATH];
 /* Runs this program with the raw command line; returns its exit code. */
 static DWORD run_child(const char* command_line)
 {
-    char line[512];
+    char line[1024];
     size_t_ length = length_of(command_line);
     if (length >= sizeof line) return 999;
     for (size_t_ i = 0; i <= length; ++i) line[i] = command_line[i];
@@ -171,6 +174,15 @@ static const char* const vector_lines[] = {
     "crt_calls vector x.bin a*.txt x.bin",
     "crt_calls vector *.bin",
     "crt_calls vector \"sub\\*.bin\"",
+    /* Longer than the system's names: taken as they are, never expanded. */
+    "crt_calls vector "
+    "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"
+    "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"
+    "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa*.txt x",
+    "crt_calls vector "
+    "sub\\bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb"
+    "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb"
+    "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb.bin",
 };
 
 static void vector_rows(void)
@@ -296,6 +308,174 @@ static void read_rows(const char* name, int buffering, size_t_ piece)
     end_line();
 }
 
+/* A name of 300 characters: past what the system's names hold. */
+static char long_name[301];
+
+static void long_name_rows(void)
+{
+    for (int i = 0; i < 296; ++i) long_name[i] = 'n';
+    for (int i = 0; i < 4; ++i) long_name[296 + i] = ".txt"[i];
+    static const char* const modes[] = {"rb", "wb", "ab", "r+b"};
+    for (size_t_ i = 0; i < sizeof modes / sizeof modes[0]; ++i) {
+        *_errno() = 0;
+        say("fopen of a 300-character name ");
+        say(modes[i]);
+        say_pointer(":", fopen(long_name, modes[i]));
+        say_errno();
+        end_line();
+    }
+    *_errno() = 0;
+    say("_open of a 300-character name exclusive: ");
+    say_number(_open(long_name, o_creat | o_excl | o_binary | o_wronly, s_iread | s_iwrite));
+    say_errno();
+    end_line();
+}
+
+/* Moves from the current place: where the caller stands, not where the
+ * buffer left the file; past 2 GiB ftell gives the low 32 bits. */
+static void seek_rows(void)
+{
+    char bytes[16];
+    Stream* stream = fopen("data.bin", "rb");
+    say("data.bin: fread ");
+    say_number(fread(read_space, 1, 3000, stream));
+    say(" fseek cur 100 ");
+    say_number(fseek(stream, 100, 1));
+    say(" ftell ");
+    say_number(ftell(stream));
+    size_t_ got = fread(bytes, 1, 4, stream);
+    say(" fread ");
+    say_bytes(bytes, got);
+    say(" fseek cur -3104 ");
+    say_number(fseek(stream, -3104, 1));
+    say(" ftell ");
+    say_number(ftell(stream));
+    say(" fseek cur -1 ");
+    *_errno() = 0;
+    say_number(fseek(stream, -1, 1));
+    say_errno();
+    say(" fseek set -1 ");
+    *_errno() = 0;
+    say_number(fseek(stream, -1, 0));
+    say_errno();
+    say(" fseek origin 3 ");
+    *_errno() = 0;
+    say_number(fseek(stream, 0, 3));
+    say_errno();
+    say(" ftell ");
+    say_number(ftell(stream));
+    say(" fclose ");
+    say_number(fclose(stream));
+    end_line();
+
+    stream = fopen("seek.txt", "wb");
+    say("seek.txt: fwrite ");
+    say_number(fwrite("0123456789", 1, 10, stream));
+    say(" fseek cur -4 ");
+    say_number(fseek(stream, -4, 1));
+    say(" fwrite ");
+    say_number(fwrite("ab", 1, 2, stream));
+    say(" ftell ");
+    say_number(ftell(stream));
+    say(" fseek cur 3 ");
+    say_number(fseek(stream, 3, 1));
+    say(" fwrite ");
+    say_number(fwrite("Z", 1, 1, stream));
+    say(" fclose ");
+    say_number(fclose(stream));
+    end_line();
+    show_file("seek.txt");
+
+    stream = fopen("big.bin", "rb");
+    say("big.bin: fseek end -10 ");
+    say_number(fseek(stream, -10, 2));
+    say(" ftell ");
+    say_number(ftell(stream));
+    say(" fread ");
+    say_number(fread(read_space, 1, 100, stream));
+    say(" fseek cur -4 ");
+    say_number(fseek(stream, -4, 1));
+    say(" ftell ");
+    say_number(ftell(stream));
+    say(" fread ");
+    say_number(fread(read_space, 1, 100, stream));
+    say(" fseek end 2147483647 ");
+    say_number(fseek(stream, 2147483647, 2));
+    say(" ftell ");
+    say_number(ftell(stream));
+    say(" fseek set 2147483647 ");
+    say_number(fseek(stream, 2147483647, 0));
+    say(" fseek cur 2147483647 ");
+    say_number(fseek(stream, 2147483647, 1));
+    say(" ftell ");
+    say_number(ftell(stream));
+    say(" fread ");
+    say_number(fread(read_space, 1, 100, stream));
+    say(" fclose ");
+    say_number(fclose(stream));
+    end_line();
+
+    /* Past 4 GiB: the unread bytes given back, and an append at the end. */
+    stream = fopen("huge.bin", "rb");
+    say("huge.bin: fseek end -10 ");
+    say_number(fseek(stream, -10, 2));
+    say(" fread ");
+    say_number(fread(read_space, 1, 4, stream));
+    say(" fseek cur 0 ");
+    say_number(fseek(stream, 0, 1));
+    say(" ftell ");
+    say_number(ftell(stream));
+    say(" fread ");
+    say_number(fread(read_space, 1, 100, stream));
+    say(" fclose ");
+    say_number(fclose(stream));
+    stream = fopen("huge.bin", "ab");
+    say("; ab: fwrite ");
+    say_number(fwrite("tail", 1, 4, stream));
+    say(" fclose ");
+    say_number(fclose(stream));
+    stream = fopen("huge.bin", "rb");
+    say("; fread at the start ");
+    got = fread(bytes, 1, 4, stream);
+    say_bytes(bytes, got);
+    say(" fseek end -5 ");
+    say_number(fseek(stream, -5, 2));
+    got = fread(bytes, 1, 16, stream);
+    say(" fread ");
+    say_bytes(bytes, got);
+    say(" fclose ");
+    say_number(fclose(stream));
+    end_line();
+
+    stream = fopen("big.bin", "ab");
+    say("big.bin ab: fwrite ");
+    say_number(fwrite("tail", 1, 4, stream));
+    say(" fclose ");
+    say_number(fclose(stream));
+    stream = fopen("big.bin", "rb");
+    say("; fseek end -5 ");
+    say_number(fseek(stream, -5, 2));
+    got = fread(bytes, 1, 16, stream);
+    say(" fread ");
+    say_bytes(bytes, got);
+    say(" fclose ");
+    say_number(fclose(stream));
+    end_line();
+}
+
+static void mode_rows(void)
+{
+    static const char* const modes[] = {"", "z", "+", "bw"};
+    for (size_t_ i = 0; i < sizeof modes / sizeof modes[0]; ++i) {
+        *_errno() = 0;
+        say("fopen data.bin mode ");
+        say_bytes(modes[i], length_of(modes[i]));
+        say_pointer(":", fopen("data.bin", modes[i]));
+        say_errno();
+        end_line();
+    }
+}
+
 static void file_rows(void)
 {
     *_errno() = 0;
@@ -382,6 +562,22 @@ static void file_rows(void)
     say_number(_close(40));
     say_errno();
     end_line();
+    static const int bad_numbers[] = {-1, 2000, 0x7FFFFFFF};
+    for (size_t_ i = 0; i < sizeof bad_numbers / sizeof bad_numbers[0]; ++i) {
+        *_errno() = 0;
+        say("_close ");
+        say_number(bad_numbers[i]);
+        say(": ");
+        say_number(_close(bad_numbers[i]));
+        say_errno();
+        *_errno() = 0;
+        say_pointer(", _fdopen", _fdopen(bad_numbers[i], "rb"));
+        say_errno();
+        end_line();
+    }
+    long_name_rows();
+    seek_rows();
+    mode_rows();
 }
 
 /* ---- Texts, memory. ---- */
@@ -458,6 +654,65 @@ static void exit_with_open_streams(void)
     exit(3);
 }
 
+/* Calls that a real msvcrt.dll follows into the void: ours refuses them. */
+static void refusal_rows(void)
+{
+    char bytes[4];
+    Stream* closed = fopen("data.bin", "rb");
+    fclose(closed);
+    static char stray_bytes[64];
+    Stream* const streams[] = {NULL, closed, (Stream*)stray_bytes};
+    static const char* const what[] = {"null", "closed", "stray"};
+    for (int i = 0; i < 3; ++i) {
+        Stream* stream = streams[i];
+        say(what[i]);
+        say(" stream:");
+        *_errno() = 0;
+        say(" fread ");
+        say_number(fread(bytes, 1, 4, stream));
+        say(" fwrite ");
+        say_number(fwrite("x", 1, 1, stream));
+        say(" fseek ");
+        say_number(fseek(stream, 0, 0));
+        say(" ftell ");
+        say_number(ftell(stream));
+        say(" setvbuf ");
+        say_number(setvbuf(stream, NULL, io_full, 8192));
+        say(" fflush ");
+        say_number(fflush(stream));
+        say(" fclose ");
+        say_number(fclose(stream));
+        say_errno();
+        end_line();
+    }
+    Stream* stream = fopen("data.bin", "rb");
+    *_errno() = 0;
+    say("null buffers: fread ");
+    say_number(fread(NULL, 1, 4, stream));
+    say(" fwrite ");
+    say_number(fwrite(NULL, 1, 4, stream));
+    say(" fclose ");
+    say_number(fclose(stream));
+    end_line();
+    *_errno() = 0;
+    say_pointer("null names: fopen", fopen(NULL, "rb"));
+    say_pointer(" fopen data.bin null mode", fopen("data.bin", NULL));
+    say(" _open ");
+    say_number(_open(NULL, 0));
+    say_errno();
+    end_line();
+    int count = 5;
+    say("__getmainargs with null pointers ");
+    say_number(__getmainargs(NULL, NULL, NULL, 0, NULL));
+    say(" again with its own ");
+    char** texts = NULL;
+    char** environment = NULL;
+    say_number(__getmainargs(&count, &texts, &environment, 0, NULL));
+    say(" argc ");
+    say_number(count);
+    end_line();
+}
+
 static void exit_rows(void)
 {
     say("exit 3 with three streams open");
@@ -479,6 +734,10 @@ void crt_calls_entry(void)
     int result = __getmainargs(&count, &texts, &environment, -1, &start_info);
     int table = count == 2 && texts[1][0] == 't' && texts[1][1] == 'a' && length_of(texts[1]) == 5;
     if (count == 2 && texts[1][0] == 'e' && length_of(texts[1]) == 4) exit_with_open_streams();
+    if (count == 2 && texts[1][0] == 'r' && length_of(texts[1]) == 8) {
+        refusal_rows();
+        exit(0);
+    }
     if (!table) exit(print_vector(count, texts));
     GetModuleFileNameA(NULL, own_path, sizeof own_path);
     /* Which msvcrt.dll answers: the comparison checks this line apart. */

@@ -2,12 +2,15 @@
 """What the two packages hold, checked on the zips that scripts/dist made:
 
 - the layout: 8.3 names, the FreeDOS tree for DOSDIGST, the flat zip for
-  WINDIGST, the programs byte for byte as built, one manual in both;
-- no third-party file in them (no DPMI host, nothing of HX);
+  WINDIGST with our msvcrt.dll for DOS in DOS/ (never beside the program),
+  the programs and that DLL byte for byte as built, one manual in both;
+- no third-party file in them (no DPMI host, nothing of HX, no other
+  msvcrt.dll);
 - every time stamp the packaged commit's, the LSM's fields, the licence;
 - SOURCES.ZIP: the repository at the packaged commit, file for file;
 - the manual: ASCII, CR LF, at most 80 columns, and every line that the
-  programs can print, taken from their sources and the end-to-end table.
+  programs can print, taken from their sources and the end-to-end table, and
+  HX's loader's lines without a MSVCRT.DLL as tests/packages/hx_test.py has them.
 
     contents_test.py --build-root build/dist
 """
@@ -32,17 +35,23 @@ import loader_texts as loader_texts_of  # noqa: E402
 sys.path.insert(0, os.path.join(pf.ROOT, "tests", "e2e"))
 import expected as e  # noqa: E402
 from support import report  # noqa: E402
+import hx_test  # noqa: E402
 
 DOS_LAYOUT = ["APPINFO/", "APPINFO/DOSDIGST.LSM", "BIN/", "BIN/DOSDIGST.EXE", "DOC/", "DOC/DOSDIGST/",
               "DOC/DOSDIGST/DIGEST.TXT", "DOC/DOSDIGST/LICENSE.TXT",
               "FILE_ID.DIZ", "SOURCE/", "SOURCE/DOSDIGST/", "SOURCE/DOSDIGST/SOURCES.ZIP"]
-WIN_LAYOUT = ["DIGEST.TXT", "FILE_ID.DIZ", "LICENSE.TXT", "WINDIGST.EXE"]
+WIN_LAYOUT = ["DIGEST.TXT", "DOS/", "DOS/MSVCRT.DLL", "FILE_ID.DIZ", "LICENSE.TXT", "WINDIGST.EXE"]
+# Our msvcrt.dll for WINDIGST on DOS: the one member named like a system or
+# third-party DLL that a zip may hold, in its folder of its own (beside the
+# program it would stand in for the msvcrt.dll of Windows and Wine).
+OWN_DLLS = {"win": "DOS/MSVCRT.DLL"}
 # A FILE_ID.DIZ as DOS file lists show it.
 DIZ_LINES, DIZ_COLUMNS = 10, 45
 # What each description must say: the program and version first, then what
 # it does and what it needs.
 DIZ_WORDS = {"dos": ["DOSDIGST @VERSION@ - MD5 digest of one file", "RFC 1321", "DOS 3.0", "DPMI host", "HDPMI32"],
-             "win": ["WINDIGST @VERSION@ - MD5 digest of one file", "RFC 1321", "Win32 console", "HX DOS extender"]}
+             "win": ["WINDIGST @VERSION@ - MD5 digest of one file", "RFC 1321", "Win32 console", "HX DOS extender",
+                     "DOS\\MSVCRT.DLL"]}
 SHORT_NAME = re.compile(r"^[A-Z0-9_-]{1,8}(\.[A-Z0-9_-]{1,3})?$")
 LSM_FIELDS = ["Title", "Version", "Entered-date", "Description", "Keywords", "Author", "Maintained-by",
               "Platforms", "Copying-policy"]
@@ -130,6 +139,10 @@ def manual_problems(where, data):
     for piece in list(texts.values()) + [no_host]:
         if not any(piece.strip() in m for m in manual_lines):
             problems.append("%s lacks the loader's text %r" % (where, piece))
+    # HX's loader without a MSVCRT.DLL, as hx_test.py holds it to print them.
+    for line in hx_test.NO_DLL.decode("ascii").split("\r\n")[:-1] + ["Return code %d" % hx_test.NO_DLL_LEVEL]:
+        if not any(line in m for m in manual_lines):
+            problems.append("%s lacks HX's loader's line %r" % (where, line))
     for topic in TOPICS:
         if topic not in text:
             problems.append("%s does not mention %r" % (where, topic))
@@ -227,7 +240,8 @@ def members(z):
                     yield info.filename + "!" + name, inner_data
 
 
-def zip_problems(kind, path, layout, exe_member, built, date, foreign):
+def zip_problems(kind, path, layout, exe_member, built, date, foreign, own_dll=None):
+    """own_dll: (member, the built bytes) of our msvcrt.dll, or None."""
     problems = []
     with zipfile.ZipFile(path) as z:
         names = z.namelist()
@@ -242,11 +256,14 @@ def zip_problems(kind, path, layout, exe_member, built, date, foreign):
                                                                              info.date_time, date))
         if exe_member in names and z.read(exe_member) != built:
             problems.append("%s: %s is not the built program" % (kind, exe_member))
+        if own_dll and own_dll[0] in names and z.read(own_dll[0]) != own_dll[1]:
+            problems.append("%s: %s is not our built msvcrt.dll" % (kind, own_dll[0]))
         for name, data in members(z):
             if hashlib.sha256(data).hexdigest() in foreign:
                 problems.append("%s: %s is the third-party %s" % (kind, name, foreign[hashlib.sha256(data).hexdigest()]))
             base = name.upper().split("!")[-1].split("/")[-1]
-            if re.match(r"(HDPMI|DPMILD|DKRNL|HXLDR|MSVCRT)\w*\.(EXE|DLL)$", base):
+            ours = own_dll is not None and name == own_dll[0]
+            if re.match(r"(HDPMI|DPMILD|DKRNL|HXLDR|MSVCRT)\w*\.(EXE|DLL)$", base) and not ours:
                 problems.append("%s: %s is named like a third-party program" % (kind, name))
     return problems
 
@@ -298,11 +315,14 @@ def main():
         dos_exe = f.read()
     with open(pf.built_exe(args.build_root, "win"), "rb") as f:
         win_exe = f.read()
+    with open(pf.built_dos_msvcrt(args.build_root), "rb") as f:
+        dos_msvcrt = f.read()
 
     checks.append(("DOS package: layout, names, dates, program, nothing third-party",
                    zip_problems("dosdigst", dos_zip, DOS_LAYOUT, "BIN/DOSDIGST.EXE", dos_exe, date, foreign)))
-    checks.append(("Windows package: layout, names, dates, program, nothing third-party",
-                   zip_problems("windigst", win_zip, WIN_LAYOUT, "WINDIGST.EXE", win_exe, date, foreign)))
+    checks.append(("Windows package: layout, names, dates, program, our DOS\\MSVCRT.DLL, nothing third-party",
+                   zip_problems("windigst", win_zip, WIN_LAYOUT, "WINDIGST.EXE", win_exe, date, foreign,
+                                (OWN_DLLS["win"], dos_msvcrt))))
     with zipfile.ZipFile(dos_zip) as d, zipfile.ZipFile(win_zip) as w:
         dos_names, win_names = d.namelist(), w.namelist()
         manual = d.read("DOC/DOSDIGST/DIGEST.TXT") if "DOC/DOSDIGST/DIGEST.TXT" in dos_names else b""

@@ -22,6 +22,11 @@ def package(build_root, kind):
     return os.path.join(build_root, "packages", {"dos": "DOSDIGST.ZIP", "win": "WINDIGST.ZIP"}[kind])
 
 
+def built_dos_msvcrt(build_root):
+    """Our msvcrt.dll for DOS, as the mingw build of scripts/dist made it."""
+    return os.path.join(build_root, "mingw", "src", "msvcrt", "dll", "msvcrt.dll")
+
+
 def built_exe(build_root, kind):
     return {"dos": os.path.join(build_root, "dos-coff", "dosdigest.exe"),
             "win": os.path.join(build_root, "mingw", "src", "platform", "win32", "windigest.exe")}[kind]

@@ -3,11 +3,15 @@
 folder, WINDIGST typed at cmd's prompt (and WINDIGST.EXE started directly),
 in a Wine prefix of its own. Every byte printed and every file left behind is
 checked against the end-to-end table's rules, and so is the banner's version.
+With Wine's trace of loaded DLLs (WINEDEBUG=+loaddll), started directly and
+from cmd: WINDIGST's process loads Wine's own msvcrt.dll from system32, and no
+process loads the zip's DOS\\MSVCRT.DLL or any other msvcrt.dll.
 
     wine_test.py --build-root build/dist --work DIR
 """
 import argparse
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -50,6 +54,41 @@ ROWS = [
 ]
 
 
+SYSTEM_MSVCRT = "c:\\windows\\system32\\msvcrt.dll"
+# 0024:trace:loaddll:build_module Loaded L"C:\\windows\\system32\\msvcrt.dll" at 65680000: builtin
+LOADED = re.compile(r'^([0-9a-f]+):trace:loaddll:\w+ Loaded L"(.*)" at ', re.M)
+
+
+def loaded(trace):
+    """(process, path) of every module that Wine's trace says it loaded."""
+    return [(process, path.replace("\\\\", "\\")) for process, path in LOADED.findall(trace)]
+
+
+def msvcrt_problems(folder, prefix):
+    """Runs the unpacked zip's WINDIGST as a user does, directly and from cmd,
+    and reads which msvcrt.dll each process loaded."""
+    problems = []
+    for through_cmd in (False, True):
+        how = "from cmd" if through_cmd else "directly"
+        line = (["wine", "cmd", "/c", "WINDIGST"] if through_cmd else ["wine", "WINDIGST.EXE"]) + ["ABC.TXT"]
+        env = dict(wine_env.environment(prefix), WINEDEBUG="+loaddll")
+        run = subprocess.run(line, cwd=folder, env=env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                             stderr=subprocess.PIPE, timeout=120)
+        if run.stdout != hashed(b"ABC.TXT", b"abc") or run.returncode != 0:
+            problems.append("%s: return code %d, printed %r" % (how, run.returncode, run.stdout))
+        modules = loaded(run.stderr.decode("latin-1"))
+        crts = sorted({path for _, path in modules if path.lower().endswith("\\msvcrt.dll")})
+        if [path.lower() for path in crts] != [SYSTEM_MSVCRT]:
+            problems.append("%s: msvcrt.dll loaded from %s, expected %s alone" % (how, crts, SYSTEM_MSVCRT))
+        ours = {process for process, path in modules if path.upper().endswith("\\WINDIGST.EXE")}
+        if not through_cmd and not ours:
+            problems.append("%s: the trace shows no WINDIGST.EXE loaded" % how)
+        mine = [path for process, path in modules if process in ours and path.lower().endswith("\\msvcrt.dll")]
+        if not through_cmd and [path.lower() for path in mine] != [SYSTEM_MSVCRT]:
+            problems.append("%s: WINDIGST's process loaded msvcrt.dll from %s" % (how, mine))
+    return problems
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--build-root", required=True)
@@ -90,6 +129,12 @@ def main():
                 problems.append("return code %d" % run.returncode)
             problems += support.folder_problems(before, support.files_of(folder), after, same_case=True)
             failed += support.report(name, problems)
+        folder = os.path.join(work, "unpacked-msvcrt")
+        pf.unpack(pf.package(args.build_root, "win"), folder)
+        with open(os.path.join(folder, "ABC.TXT"), "wb") as f:
+            f.write(b"abc")
+        failed += support.report("WINDIGST takes Wine's msvcrt.dll, never the zip's DOS\\MSVCRT.DLL",
+                                 msvcrt_problems(folder, prefix))
     finally:
         wine_session.stop(prefix)
     if not failed:

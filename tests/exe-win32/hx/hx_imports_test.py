@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """What HX must provide for windigest.exe, read from the images themselves:
-every kernel32 function that windigest.exe and the test msvcrt.dll import is
-exported by HX's DKRNL32.DLL (which DPMILD32 loads for KERNEL32.dll); the
-test DLL imports from kernel32 alone; and it exports exactly the msvcrt.dll
+every kernel32 function that windigest.exe and our MSVCRT.DLL (src/msvcrt)
+import is exported by HX's DKRNL32.DLL (which DPMILD32 loads for
+KERNEL32.dll); the DLL imports from kernel32 alone; and it exports exactly the msvcrt.dll
 functions that windigest.exe imports, no more and no fewer.
 
     hx_imports_test.py --exe windigest.exe --dll msvcrt.dll   (HX from ../shared/dos/hx)
@@ -59,11 +59,11 @@ def main():
     program, dll = imports_by_dll(args.exe), imports_by_dll(args.dll)
     checks = [
         ("HX's kernel32 has what windigest.exe imports", sorted(program.get("kernel32.dll", set()) - kernel)),
-        ("HX's kernel32 has what the test msvcrt.dll imports", sorted(dll.get("kernel32.dll", set()) - kernel)),
-        ("the test msvcrt.dll imports from kernel32 alone", sorted(set(dll) - {"kernel32.dll"})),
-        ("the test msvcrt.dll exports all that windigest.exe imports of it",
+        ("HX's kernel32 has what our MSVCRT.DLL imports", sorted(dll.get("kernel32.dll", set()) - kernel)),
+        ("our MSVCRT.DLL imports from kernel32 alone", sorted(set(dll) - {"kernel32.dll"})),
+        ("our MSVCRT.DLL exports all that windigest.exe imports of it",
          sorted(program.get("msvcrt.dll", set()) - dll_exports)),
-        ("the test msvcrt.dll exports nothing else", sorted(dll_exports - program.get("msvcrt.dll", set()))),
+        ("our MSVCRT.DLL exports nothing else", sorted(dll_exports - program.get("msvcrt.dll", set()))),
     ]
     failed = 0
     for what, wrong in checks:

@@ -1,7 +1,7 @@
 """windigest.exe on DOS under the HX extender, started as a user starts it:
 HDPMI32 -r, HXLDR32, then WINDIGST with its arguments. The program goes on C:
-under the name the packages give it, WINDIGST.EXE, with the test msvcrt.dll
-beside it (HX has none); HX's own files go to C:\\HX on the PATH, taken from
+under the name the packages give it, WINDIGST.EXE, with our MSVCRT.DLL
+(src/msvcrt) beside it (HX has none); HX's own files go to C:\\HX on the PATH, taken from
 ../shared/dos/hx (or HX_DIR=path), never copied into the repository. The
 program stays on the current drive: HXLDR32 fails to start a program on
 another drive than the current one (see docs/faults.md).
@@ -42,7 +42,8 @@ FREEDOS_MEMORY = "jemmex"
 # values, the highest standing for itself and every one above.
 DOSBOX_LEVELS = 4
 # The user's start of HX: the PATH to it, the DPMI host resident, the PE loader's TSR.
-START = [b"set PATH=C:\\HX", b"HDPMI32 -r", b"HXLDR32"]
+PATH = b"C:\\HX"
+START = [b"set PATH=" + PATH, b"HDPMI32 -r", b"HXLDR32"]
 
 
 @dataclass
@@ -51,6 +52,7 @@ class Step:
     files: Dict[str, Optional[bytes]] = field(default_factory=dict)  # "SUB/": None is a directory
     program: bytes = PROGRAM  # as typed, from the root of C:
     screen: bool = False  # the output left on the console
+    levels: int = DOSBOX_LEVELS  # in DOSBox, the errorlevels told apart (the highest stands for those above)
 
 
 @dataclass
@@ -85,12 +87,15 @@ def _argument(a):
 
 class Platform:
     """Runs steps under HX on one platform. beside: files put in C:\\ next to
-    the program (DOS name -> path or bytes); start=False leaves HX unstarted."""
+    the program (DOS name -> path or bytes); dll=None puts no MSVCRT.DLL
+    beside it; path: the PATH set before HX starts; start=False leaves HX
+    unstarted."""
 
-    def __init__(self, runner, hx, exe, dll, beside=None):
+    def __init__(self, runner, hx, exe, dll, beside=None, path=PATH):
         self.runner, self.hx, self.exe, self.dll = runner, hx, exe, dll
         self.beside = dict(beside or {})
         self.label = RUNNERS[runner]
+        self.start = [b"set PATH=" + path] + START[1:]
 
     def run(self, steps, start=True, boots=1, cycles="max", timeout=280):
         """(one Done per step, what went wrong with the session or None, the
@@ -116,13 +121,14 @@ class Platform:
             drive = os.path.join(work, "c")
             os.makedirs(os.path.join(drive, "HX"))
             shutil.copyfile(self.exe, os.path.join(drive, "WINDIGST.EXE"))
-            shutil.copyfile(self.dll, os.path.join(drive, "MSVCRT.DLL"))
+            if self.dll:
+                shutil.copyfile(self.dll, os.path.join(drive, "MSVCRT.DLL"))
             for name in HX_FILES:
                 shutil.copyfile(os.path.join(self.hx, name), os.path.join(drive, "HX", name))
             for name, what in self.beside.items():
                 put(os.path.join(drive, name), what)
             os.makedirs(os.path.join(drive, "O"))
-            commands = [START[0]] + [line + b" > NUL" for line in START[1:]] if start else []
+            commands = [self.start[0]] + [line + b" > NUL" for line in self.start[1:]] if start else []
             befores = []
             for index, step in enumerate(steps):
                 directory = os.path.join(drive, "T", "C%03d" % index)
@@ -133,7 +139,7 @@ class Platform:
                 if not step.screen:
                     line += b" > \\O\\C%03d.OUT" % index
                 commands += [b"cd \\T\\C%03d" % index, line]
-                commands += [c.encode() for c in box.errorlevel_lines("\\O\\C%03d.RC" % index, 0, DOSBOX_LEVELS - 1)]
+                commands += [c.encode() for c in box.errorlevel_lines("\\O\\C%03d.RC" % index, 0, step.levels - 1)]
                 commands.append(b"cd \\")
             try:
                 said, problem = box.run(work, drive, commands, timeout=timeout, cycles=cycles), None
@@ -150,10 +156,10 @@ class Platform:
             return dones, problem, said
 
     def _freedos(self, steps, start):
-        beside = {"MSVCRT.DLL": self.dll}
+        beside = {"MSVCRT.DLL": self.dll} if self.dll else {}
         beside.update({"HX/" + name: os.path.join(self.hx, name) for name in HX_FILES})
         beside.update(self.beside)
-        session = fd.Session(self.exe, "WINDIGST.EXE", FREEDOS_MEMORY, start=START if start else (),
+        session = fd.Session(self.exe, "WINDIGST.EXE", FREEDOS_MEMORY, start=self.start if start else (),
                              beside=beside)
         runs = [fd.Run(list(s.args), dict(s.files), s.program, s.screen) for s in steps]
         with tempfile.TemporaryDirectory(prefix="hx-freedos-") as work:

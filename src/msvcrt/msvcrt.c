@@ -1,6 +1,7 @@
-/* A msvcrt.dll for running windigest.exe on DOS under HX, which has none: the
- * functions that windigest.exe imports and nothing more, over kernel32 alone,
- * so that HX's kernel32 is all it needs. For the tests only; never shipped.
+/* MSVCRT.DLL for windigest.exe on DOS under HX, which has none: the functions
+ * that windigest.exe imports and nothing more, over kernel32 alone, so that
+ * HX's kernel32 is all it needs. Shipped in the Windows zip as DOS/MSVCRT.DLL
+ * (never beside the program: Windows and Wine keep their own msvcrt.dll).
  *
  * What each function gives is what the program relies on, checked against a
  * real msvcrt.dll by crt_calls.c: the Windows rules for splitting the command
@@ -8,6 +9,11 @@
  * exclusive create through _open, and exit that writes out and closes every
  * stream. Streams do no text-mode translation: "t" and a mode without "b"
  * act as binary (the program opens every file in binary).
+ *
+ * What a real msvcrt.dll would crash on fails here with a clear result: a
+ * stream that is not open (NULL, closed, or any other pointer), a bad file
+ * number, no memory, a name too long for the system (refused before HX's
+ * kernel32 sees it), positions past 2 and 4 GiB.
  */
 #define WIN32_LEAN_AND_MEAN
 /* The system headers declare toupper as imported; this file has its own. */
@@ -37,23 +43,14 @@ int* CRT_EXPORT _errno(void)
     return &error_number;
 }
 
-/* The DLL's own blocks; they never fail on purpose. */
-static void* allocate(size_t_ size)
-{
-    void* block = HeapAlloc(GetProcessHeap(), 0, size != 0 ? size : 1);
-    if (block == NULL) error_number = crt_enomem;
-    return block;
-}
-
-/* TEST_MSVCRT_FAIL_MALLOC=N makes the program's Nth call of malloc fail, so
- * that a test reaches its out-of-memory path; read at the first call. */
-static long failing_call = -1;
-static long malloc_calls;
-
-static long failing_call_wanted(void)
+#if MSVCRT_MALLOC_FAULTS
+/* The test build only (tests/msvcrt-dll): TEST_MSVCRT_FAIL_MALLOC=N fails the
+ * program's Nth call of malloc, TEST_MSVCRT_FAIL_OWN=N the DLL's own Nth
+ * block, so that a test reaches each out-of-memory path; read once. */
+static long number_from(const char* variable)
 {
     char text[16];
-    DWORD length = GetEnvironmentVariableA("TEST_MSVCRT_FAIL_MALLOC", text, sizeof text);
+    DWORD length = GetEnvironmentVariableA(variable, text, sizeof text);
     long number = 0;
     if (length == 0 || length >= sizeof text) return 0;
     for (DWORD i = 0; i < length; ++i) {
@@ -63,14 +60,44 @@ static long failing_call_wanted(void)
     return number;
 }
 
-void* CRT_EXPORT malloc(size_t_ size)
+static int refused(const char* variable, long* wanted, long* calls)
 {
-    if (failing_call < 0) failing_call = failing_call_wanted();
-    if (++malloc_calls == failing_call) {
+    if (*wanted < 0) *wanted = number_from(variable);
+    return ++*calls == *wanted;
+}
+
+static long failing_malloc = -1, malloc_calls, failing_own = -1, own_calls;
+#define REFUSED_MALLOC() refused("TEST_MSVCRT_FAIL_MALLOC", &failing_malloc, &malloc_calls)
+#define REFUSED_OWN() refused("TEST_MSVCRT_FAIL_OWN", &failing_own, &own_calls)
+#else
+#define REFUSED_MALLOC() 0
+#define REFUSED_OWN() 0
+#endif
+
+static void* heap_block(size_t_ size)
+{
+    void* block = HeapAlloc(GetProcessHeap(), 0, size != 0 ? size : 1);
+    if (block == NULL) error_number = crt_enomem;
+    return block;
+}
+
+/* The DLL's own blocks. */
+static void* allocate(size_t_ size)
+{
+    if (REFUSED_OWN()) {
         error_number = crt_enomem;
         return NULL;
     }
-    return allocate(size);
+    return heap_block(size);
+}
+
+void* CRT_EXPORT malloc(size_t_ size)
+{
+    if (REFUSED_MALLOC()) {
+        error_number = crt_enomem;
+        return NULL;
+    }
+    return heap_block(size);
 }
 
 void CRT_EXPORT free(void* block)
@@ -99,6 +126,16 @@ static size_t_ text_length(const char* text)
     size_t_ length = 0;
     while (text[length] != 0) ++length;
     return length;
+}
+
+/* Names longer than the system's ANSI calls take fail as they do on Windows
+ * ("not found"), before HX's kernel32 sees them. */
+static int name_fits(const char* name)
+{
+    for (size_t_ length = 0; name[length] != 0; ++length) {
+        if (length + 1 >= MAX_PATH) return 0;
+    }
+    return 1;
 }
 
 /* The C library's error number for the last kernel32 failure. */
@@ -268,9 +305,10 @@ static int has_wildcard(const char* text)
 
 /* The names that the pattern matches, with the pattern's directory part in
  * front, in the order the system finds them; "." and ".." left out. Returns
- * the number added, 0 when nothing matched (or memory ran out). */
+ * the number added, 0 when nothing matched, -1 when memory ran out. */
 static int expand(Vector* vector, const char* pattern)
 {
+    if (!name_fits(pattern)) return 0;
     size_t_ directory = 0;
     for (size_t_ i = 0; pattern[i] != 0; ++i) {
         if (pattern[i] == '\\' || pattern[i] == '/' || pattern[i] == ':') directory = i + 1;
@@ -284,10 +322,12 @@ static int expand(Vector* vector, const char* pattern)
         if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
         size_t_ length = text_length(name);
         char* text = allocate(directory + length + 1);
-        if (text == NULL) break;
+        if (text == NULL || !vector_add(vector, text)) {
+            added = -1;
+            break;
+        }
         memcpy(text, pattern, directory);
         memcpy(text + directory, name, length + 1);
-        if (!vector_add(vector, text)) break;
         ++added;
     } while (FindNextFileA(search, &found));
     FindClose(search);
@@ -297,53 +337,72 @@ static int expand(Vector* vector, const char* pattern)
 static Vector argument_vector;
 static Vector environment_vector;
 
-int CRT_EXPORT __getmainargs(int* argc, char*** argv, char*** envp, int do_wildcard, void* start_info)
+/* No memory for the vectors: the run cannot start. A real msvcrt.dll ends
+ * the process here too; the words and the code are the program's own for
+ * the same lack. */
+static void out_of_memory(void)
 {
-    (void)start_info;
-    if (argument_vector.items == NULL) {
-        const char* line = GetCommandLineA();
-        char* scratch = allocate(text_length(line) + 1);
-        if (scratch == NULL) return -1;
-        /* The program name: to the closing quote when it starts with one,
-         * else to the first blank; backslashes are plain characters. */
-        const char* s = line;
-        const char* start;
-        size_t_ length;
-        if (*s == '"') {
-            start = ++s;
-            while (*s != 0 && *s != '"') ++s;
-            length = (size_t_)(s - start);
-            if (*s == '"') ++s;
-        } else {
-            start = s;
-            while (*s != 0 && !is_blank(*s)) ++s;
-            length = (size_t_)(s - start);
-        }
-        char* name = copy_text(start, length);
-        if (name == NULL || !vector_add(&argument_vector, name)) return -1;
-        for (;;) {
-            while (is_blank(*s)) ++s;
-            if (*s == 0) break;
-            length = next_argument(&s, scratch);
-            char* text = copy_text(scratch, length);
-            if (text == NULL) return -1;
-            if (do_wildcard != 0 && has_wildcard(text) && expand(&argument_vector, text) > 0) {
+    static const char text[] = "Out of memory\r\n";
+    DWORD written = 0;
+    WriteFile(GetStdHandle(STD_ERROR_HANDLE), text, sizeof text - 1, &written, NULL);
+    ExitProcess(1);
+}
+
+static void build_vectors(int do_wildcard)
+{
+    const char* line = GetCommandLineA();
+    char* scratch = allocate(text_length(line) + 1);
+    if (scratch == NULL) out_of_memory();
+    /* The program name: to the closing quote when it starts with one,
+     * else to the first blank; backslashes are plain characters. */
+    const char* s = line;
+    const char* start;
+    size_t_ length;
+    if (*s == '"') {
+        start = ++s;
+        while (*s != 0 && *s != '"') ++s;
+        length = (size_t_)(s - start);
+        if (*s == '"') ++s;
+    } else {
+        start = s;
+        while (*s != 0 && !is_blank(*s)) ++s;
+        length = (size_t_)(s - start);
+    }
+    char* name = copy_text(start, length);
+    if (name == NULL || !vector_add(&argument_vector, name)) out_of_memory();
+    for (;;) {
+        while (is_blank(*s)) ++s;
+        if (*s == 0) break;
+        length = next_argument(&s, scratch);
+        char* text = copy_text(scratch, length);
+        if (text == NULL) out_of_memory();
+        if (do_wildcard != 0 && has_wildcard(text)) {
+            int added = expand(&argument_vector, text);
+            if (added < 0) out_of_memory();
+            if (added > 0) {
                 free(text);
                 continue;
             }
-            if (!vector_add(&argument_vector, text)) return -1;
         }
-        free(scratch);
-
-        char* block = GetEnvironmentStringsA();
-        for (char* entry = block; entry != NULL && *entry != 0; entry += text_length(entry) + 1) {
-            /* Entries such as "=C:=C:\" are the system's, not the program's. */
-            if (*entry == '=') continue;
-            char* text = copy_text(entry, text_length(entry));
-            if (text == NULL || !vector_add(&environment_vector, text)) return -1;
-        }
-        if (environment_vector.items == NULL && !vector_add(&environment_vector, NULL)) return -1;
+        if (!vector_add(&argument_vector, text)) out_of_memory();
     }
+    free(scratch);
+
+    /* The entries point into the system's block, which is never given back. */
+    char* block = GetEnvironmentStringsA();
+    for (char* entry = block; entry != NULL && *entry != 0; entry += text_length(entry) + 1) {
+        /* Entries such as "=C:=C:\" are the system's, not the program's. */
+        if (*entry == '=') continue;
+        if (!vector_add(&environment_vector, entry)) out_of_memory();
+    }
+    if (environment_vector.items == NULL && !vector_add(&environment_vector, NULL)) out_of_memory();
+}
+
+int CRT_EXPORT __getmainargs(int* argc, char*** argv, char*** envp, int do_wildcard, void* start_info)
+{
+    (void)start_info;
+    if (argc == NULL || argv == NULL || envp == NULL) return -1;
+    if (argument_vector.items == NULL) build_vectors(do_wildcard);
     *argc = argument_vector.count;
     *argv = argument_vector.items;
     *envp = environment_vector.items;
@@ -373,9 +432,24 @@ static HANDLE handle_of(int fd)
     return file_handles[fd];
 }
 
+/* To the end of the file, wherever that is (past 4 GiB too). */
+static void to_end(HANDLE handle)
+{
+    LONG high = 0;
+    SetFilePointer(handle, 0, &high, FILE_END);
+}
+
 int CRT_EXPORT _open(const char* name, int flags, ...)
 {
     prepare_file_slots();
+    if (name == NULL) {
+        error_number = crt_einval;
+        return -1;
+    }
+    if (!name_fits(name)) {
+        error_number = crt_enoent;
+        return -1;
+    }
     int fd = 3;
     while (fd < FILE_SLOTS && file_handles[fd] != INVALID_HANDLE_VALUE) ++fd;
     if (fd == FILE_SLOTS) {
@@ -407,7 +481,7 @@ int CRT_EXPORT _open(const char* name, int flags, ...)
         }
         return -1;
     }
-    if (flags & o_append) SetFilePointer(handle, 0, NULL, FILE_END);
+    if (flags & o_append) to_end(handle);
     file_handles[fd] = handle;
     return fd;
 }
@@ -442,14 +516,29 @@ typedef struct Stream {
     size_t_ filled;        /* bytes read into the buffer */
     size_t_ taken;         /* of those, bytes handed out */
     size_t_ pending;       /* bytes written into the buffer, not yet to the file */
-    struct Stream* next;   /* every open stream, for exit */
+    int in_use;
 } Stream;
 
-static Stream* open_streams;
+/* The streams are records of a fixed table, as a real msvcrt.dll keeps
+ * them: opening one needs no memory, so that a result file once made is
+ * never left without its stream. */
+static Stream streams[FILE_SLOTS];
+
+/* A stream that this DLL opened and has not closed; anything else, NULL
+ * included, is refused as a bad argument instead of being followed. */
+static int is_open(const Stream* stream)
+{
+    for (int i = 0; i < FILE_SLOTS; ++i) {
+        if (stream == &streams[i] && streams[i].in_use) return 1;
+    }
+    error_number = crt_einval;
+    return 0;
+}
 
 static int parse_mode(const char* mode, int* flags, Stream* stream)
 {
     int plus = 0;
+    if (mode[0] == 0) return 0;
     for (const char* m = mode + 1; *m != 0; ++m) {
         if (*m == '+') plus = 1;
     }
@@ -473,15 +562,18 @@ static int parse_mode(const char* mode, int* flags, Stream* stream)
 
 static Stream* new_stream(int fd, Stream* modes)
 {
-    Stream* stream = allocate(sizeof(Stream));
-    if (stream == NULL) return NULL;
+    Stream* stream = streams;
+    while (stream < streams + FILE_SLOTS && stream->in_use) ++stream;
+    if (stream == streams + FILE_SLOTS) {
+        error_number = crt_emfile;
+        return NULL;
+    }
     memset(stream, 0, sizeof(Stream));
     stream->fd = fd;
     stream->readable = modes->readable;
     stream->writable = modes->writable;
     stream->append = modes->append;
-    stream->next = open_streams;
-    open_streams = stream;
+    stream->in_use = 1;
     return stream;
 }
 
@@ -517,7 +609,7 @@ Stream* CRT_EXPORT _fdopen(int fd, const char* mode)
 
 int CRT_EXPORT setvbuf(Stream* stream, char* buffer, int mode, size_t_ size)
 {
-    if (stream == NULL || (mode != io_full && mode != io_line && mode != io_none)) return -1;
+    if (!is_open(stream) || (mode != io_full && mode != io_line && mode != io_none)) return -1;
     if (mode != io_none && (size < 2 || size > 0x7FFFFFFF)) return -1;
     if (stream->buffer_is_ours) free(stream->buffer);
     stream->buffer = NULL;
@@ -556,7 +648,7 @@ static int ensure_buffer(Stream* stream)
 static int write_all(Stream* stream, const char* bytes, size_t_ count)
 {
     HANDLE handle = handle_of(stream->fd);
-    if (stream->append) SetFilePointer(handle, 0, NULL, FILE_END);
+    if (stream->append) to_end(handle);
     while (count > 0) {
         DWORD written = 0;
         if (!WriteFile(handle, bytes, count, &written, NULL)) {
@@ -587,7 +679,8 @@ static int settle(Stream* stream)
     }
     if (stream->filled > stream->taken) {
         LONG back = -(LONG)(stream->filled - stream->taken);
-        SetFilePointer(handle_of(stream->fd), back, NULL, FILE_CURRENT);
+        LONG high = -1;
+        SetFilePointer(handle_of(stream->fd), back, &high, FILE_CURRENT);
     }
     stream->filled = stream->taken = 0;
     return 1;
@@ -595,7 +688,7 @@ static int settle(Stream* stream)
 
 size_t_ CRT_EXPORT fwrite(const void* data, size_t_ size, size_t_ count, Stream* stream)
 {
-    if (stream == NULL || size == 0 || count == 0) return 0;
+    if (!is_open(stream) || data == NULL || size == 0 || count == 0) return 0;
     if (!stream->writable) {
         stream->error = 1;
         error_number = crt_ebadf;
@@ -649,7 +742,7 @@ static DWORD read_some(Stream* stream, char* bytes, size_t_ count)
 
 size_t_ CRT_EXPORT fread(void* data, size_t_ size, size_t_ count, Stream* stream)
 {
-    if (stream == NULL || size == 0 || count == 0) return 0;
+    if (!is_open(stream) || data == NULL || size == 0 || count == 0) return 0;
     if (!stream->readable) {
         stream->error = 1;
         error_number = crt_ebadf;
@@ -690,15 +783,13 @@ size_t_ CRT_EXPORT fread(void* data, size_t_ size, size_t_ count, Stream* stream
 
 int CRT_EXPORT fseek(Stream* stream, long offset, int origin)
 {
-    if (stream == NULL || origin < seek_set || origin > seek_end) {
+    if (!is_open(stream) || origin < seek_set || origin > seek_end) {
         error_number = crt_einval;
         return -1;
     }
-    if (origin == seek_cur) {
-        /* From where the caller stands, not where the buffer left the file. */
-        offset -= (long)(stream->filled - stream->taken);
-        offset += (long)stream->pending;
-    }
+    /* Settling puts the file where the caller stands (the buffered bytes
+     * written, the unread ones given back), so a move from the current
+     * place needs no correction. */
     if (!settle(stream)) return -1;
     stream->at_end = 0;
     DWORD methods[] = {FILE_BEGIN, FILE_CURRENT, FILE_END};
@@ -713,10 +804,7 @@ int CRT_EXPORT fseek(Stream* stream, long offset, int origin)
 
 long CRT_EXPORT ftell(Stream* stream)
 {
-    if (stream == NULL) {
-        error_number = crt_einval;
-        return -1;
-    }
+    if (!is_open(stream)) return -1;
     LONG high = 0;
     DWORD low = SetFilePointer(handle_of(stream->fd), 0, &high, FILE_CURRENT);
     if (low == INVALID_SET_FILE_POINTER && GetLastError() != NO_ERROR) {
@@ -732,40 +820,30 @@ long CRT_EXPORT ftell(Stream* stream)
 
 int CRT_EXPORT fflush(Stream* stream)
 {
-    if (stream == NULL) {
-        error_number = crt_einval;
-        return -1;
-    }
+    if (!is_open(stream)) return -1;
     return settle(stream) && !stream->error ? 0 : -1;
 }
 
 int CRT_EXPORT fclose(Stream* stream)
 {
-    if (stream == NULL) {
-        error_number = crt_einval;
-        return -1;
-    }
+    if (!is_open(stream)) return -1;
     int result = settle(stream) && !stream->error ? 0 : -1;
     if (_close(stream->fd) != 0) result = -1;
     if (stream->buffer_is_ours) free(stream->buffer);
-    for (Stream** link = &open_streams; *link != NULL; link = &(*link)->next) {
-        if (*link == stream) {
-            *link = stream->next;
-            break;
-        }
-    }
-    free(stream);
+    stream->in_use = 0;
     return result;
 }
 
 void CRT_EXPORT exit(int status)
 {
     /* Every stream still open is written out and closed; then the process ends. */
-    while (open_streams != NULL) fclose(open_streams);
+    for (int i = 0; i < FILE_SLOTS; ++i) {
+        if (streams[i].in_use) fclose(&streams[i]);
+    }
     ExitProcess((UINT)status);
 }
 
-BOOL WINAPI test_crt_entry(HINSTANCE instance, DWORD reason, LPVOID reserved)
+BOOL WINAPI msvcrt_entry(HINSTANCE instance, DWORD reason, LPVOID reserved)
 {
     (void)instance;
     (void)reason;
