@@ -271,7 +271,7 @@ class Session:
     how many times a boot that overran it is made afresh and tried again."""
 
     def __init__(self, program=None, name=None, memory=DEFAULT_MEMORY, start=(), beside=None,
-                 timeout=None, work=None, helpers=None, retries=1):
+                 timeout=None, work=None, helpers=None, retries=1, during=None):
         if memory not in MEMORY:
             raise ValueError("memory setup %r: one of %s" % (memory, ", ".join(MEMORY)))
         self.program = program
@@ -283,6 +283,7 @@ class Session:
         self.work = work
         self.helpers = helpers
         self.retries = retries
+        self.during = during  # called with QEMU's monitor while it runs (key_presses.py)
 
     def batch(self, runs):
         lines = [b"@ECHO OFF"]
@@ -363,7 +364,7 @@ class Session:
             make_floppy(floppy, self.memory)
             image, cylinders = make_disk(disk, stage)
             began = time.monotonic()
-            status, console, problem = boot(floppy, disk, cylinders, timeout, bios)
+            status, console, problem = boot(floppy, disk, cylinders, timeout, bios, self.during)
             seconds = time.monotonic() - began
             with open(bios, "rb") as f:
                 stalls = f.read().count(IDE_STALL)
@@ -415,7 +416,7 @@ def upper_case(directory):
                 os.rename(os.path.join(root, name), os.path.join(root, name.upper()))
 
 
-def boot(floppy, disk, cylinders, timeout, bios_log):
+def boot(floppy, disk, cylinders, timeout, bios_log, during=None):
     """Boots FreeDOS from the floppy with C: and waits for QEMU to end; returns
     (exit status or None, QEMU's own output, problem or None).
 
@@ -424,7 +425,10 @@ def boot(floppy, disk, cylinders, timeout, bios_log):
     (the debug port 0x402, kept in bios_log) then says "Timeout at await_ide".
     The run goes on correctly, only later. A virtio disk has no such stall but
     the BIOS's virtio driver does not work under JEMMEX's virtual 8086 mode
-    (a boot reset, the FAT of C: damaged), so C: stays on IDE."""
+    (a boot reset, the FAT of C: damaged), so C: stays on IDE.
+
+    during, if given, is called in a thread of its own with the path of QEMU's
+    monitor socket while QEMU runs (to press keys, say)."""
     command = [
         "qemu-system-i386", "-nodefaults", "-accel", "tcg", "-m", "32", "-vga", "std",
         "-display", "none", "-no-reboot",
@@ -435,8 +439,13 @@ def boot(floppy, disk, cylinders, timeout, bios_log):
         "-device", "ide-hd,drive=c,bus=ide.0,unit=0,cyls=%d,heads=%d,secs=%d" % (cylinders, HEADS, SECTORS),
         "-boot", "a", "-device", "isa-debug-exit,iobase=0xf4,iosize=0x04",
     ]
+    monitor = os.path.join(os.path.dirname(bios_log), "monitor.sock")
+    if during:
+        command += ["-monitor", "unix:%s,server=on,wait=off" % monitor]
     machine = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
                                stdin=subprocess.DEVNULL)
+    if during:
+        threading.Thread(target=during, args=(monitor,), daemon=True).start()
     try:
         said, _ = machine.communicate(timeout=timeout)
     except subprocess.TimeoutExpired:
