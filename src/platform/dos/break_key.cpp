@@ -18,6 +18,7 @@ constexpr std::uint32_t break_vector = 0x23 * 4;  // offset, then segment
 std::uint32_t previous_vector = 0;
 std::uint32_t handler_vector = 0;  // 0: not pointed at the handler
 std::uint32_t flag_linear = 0;
+std::uint16_t psp_segment = 0;
 
 std::uint16_t dos_call(std::uint8_t function)
 {
@@ -27,10 +28,12 @@ std::uint16_t dos_call(std::uint8_t function)
     return static_cast<std::uint16_t>(registers.ebx & 0xFFFF);
 }
 
-// Without the selector for linear memory the key is left to DOS and the host.
+// Writes the handler into the PSP and points the vector at it, unless it
+// points there already.
 void point_vector_at_handler(std::uint16_t memory)
 {
-    std::uint16_t psp = dos_call(0x62);  // BX: the PSP's segment
+    if (psp_segment == 0) psp_segment = dos_call(0x62);  // BX: the PSP's segment, the program's for good
+    std::uint16_t psp = psp_segment;
     std::uint32_t handler = (std::uint32_t{psp} << 16) | break_handler_at;
     std::uint32_t vector = read_dword(memory, break_vector);
     if (vector == handler) return;
@@ -44,6 +47,7 @@ void point_vector_at_handler(std::uint16_t memory)
 
 }  // namespace
 
+// Without the selector for linear memory the key is left to DOS and the host.
 bool break_key_pressed()
 {
     std::uint16_t memory = startup_info().linear_memory_selector;
