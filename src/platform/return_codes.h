@@ -14,6 +14,9 @@ constexpr std::uint8_t return_code_failed = 1;
 // The DPMI host gives no descriptor: the loader's RC_DESCRIPTORS, which the
 // DOS start-up shares when it finds no selector for conventional memory.
 constexpr std::uint8_t return_code_no_descriptors = 107;
+// dosdigest stopped by Ctrl+C or Ctrl+Break: what FreeDOS gives a program
+// that DOS itself stops for the key.
+constexpr std::uint8_t return_code_break_key = 3;
 // The codes that dosdigest.exe's loader starts its own from.
 constexpr std::uint8_t first_loader_return_code = 102;
 static_assert(return_code_failed < first_loader_return_code, "the program's codes stay below the loader's");

@@ -317,7 +317,7 @@ class Session:
     D:, left as the boot leaves it for the test to read."""
 
     def __init__(self, program=None, name=None, memory=DEFAULT_MEMORY, start=(), beside=None,
-                 timeout=None, work=None, helpers=None, retries=1, disk_d=None):
+                 timeout=None, work=None, helpers=None, retries=1, disk_d=None, during=None):
         if memory not in MEMORY:
             raise ValueError("memory setup %r: one of %s" % (memory, ", ".join(MEMORY)))
         self.program = program
@@ -330,6 +330,7 @@ class Session:
         self.helpers = helpers
         self.retries = retries
         self.disk_d = disk_d
+        self.during = during  # called with QEMU's monitor while it runs (key_presses.py)
 
     def batch(self, runs):
         lines = [b"@ECHO OFF"]
@@ -404,7 +405,7 @@ class Session:
             make_floppy(floppy, self.memory)
             image, cylinders = make_disk(disk, stage)
             began = time.monotonic()
-            status, console, problem = boot(floppy, disk, cylinders, timeout, bios, self.disk_d)
+            status, console, problem = boot(floppy, disk, cylinders, timeout, bios, self.disk_d, self.during)
             seconds = time.monotonic() - began
             with open(bios, "rb") as f:
                 stalls = f.read().count(IDE_STALL)
@@ -456,7 +457,7 @@ def upper_case(directory):
                 os.rename(os.path.join(root, name), os.path.join(root, name.upper()))
 
 
-def boot(floppy, disk, cylinders, timeout, bios_log, disk_d=None):
+def boot(floppy, disk, cylinders, timeout, bios_log, disk_d=None, during=None):
     """Boots FreeDOS from the floppy with C: and waits for QEMU to end; returns
     (exit status or None, QEMU's own output, problem or None).
 
@@ -465,7 +466,10 @@ def boot(floppy, disk, cylinders, timeout, bios_log, disk_d=None):
     (the debug port 0x402, kept in bios_log) then says "Timeout at await_ide".
     The run goes on correctly, only later. A virtio disk has no such stall but
     the BIOS's virtio driver does not work under JEMMEX's virtual 8086 mode
-    (a boot reset, the FAT of C: damaged), so C: stays on IDE."""
+    (a boot reset, the FAT of C: damaged), so C: stays on IDE.
+
+    during, if given, is called in a thread of its own with the path of QEMU's
+    monitor socket while QEMU runs (to press keys, say)."""
     command = [
         "qemu-system-i386", "-nodefaults", "-accel", "tcg", "-m", "32", "-vga", "std",
         "-display", "none", "-no-reboot",
@@ -481,8 +485,13 @@ def boot(floppy, disk, cylinders, timeout, bios_log, disk_d=None):
         command[-4:-4] = [
             "-drive", "file=%s,format=raw,if=none,id=d" % image,
             "-device", "ide-hd,drive=d,bus=ide.0,unit=1,cyls=%d,heads=%d,secs=%d" % (d_cylinders, HEADS, SECTORS)]
+    monitor = os.path.join(os.path.dirname(bios_log), "monitor.sock")
+    if during:
+        command += ["-monitor", "unix:%s,server=on,wait=off" % monitor]
     machine = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
                                stdin=subprocess.DEVNULL)
+    if during:
+        threading.Thread(target=during, args=(monitor,), daemon=True).start()
     try:
         said, _ = machine.communicate(timeout=timeout)
     except subprocess.TimeoutExpired:

@@ -2,6 +2,7 @@
 // for conventional memory go back before DOS ends it.
 #include "platform/dos/process_end.h"
 
+#include "platform/dos/break_key.h"
 #include "platform/dos/bytes.h"
 #include "platform/dos/dos_calls.h"
 #include "platform/dos/machine.h"
@@ -16,6 +17,7 @@ namespace {
 void give_back_to_host()
 {
     free_read_block();
+    release_break_key();
     StartupInfo& info = startup_info();
     if (info.linear_memory_selector == 0) return;
     free_descriptor(info.linear_memory_selector);

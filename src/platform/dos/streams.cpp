@@ -5,6 +5,7 @@
 // memory block, so a long read costs a few DOS calls rather than one per 16 KiB.
 #include "platform/dos/streams.h"
 
+#include "platform/dos/break_key.h"
 #include "platform/dos/bytes.h"
 #include "platform/dos/dos_calls.h"
 #include "platform/dos/machine.h"
@@ -244,6 +245,8 @@ std::uint32_t fread(void* buffer, std::uint32_t size, std::uint32_t count, Strea
 {
     std::uint32_t total = 0;
     if (stream == nullptr || stream->writing || !dos::multiply(size, count, total) || total == 0) return 0;
+    // Once a read: a run stops within one chunk of the key.
+    if (dos::break_key_pressed()) platform::end_program(dos::break_key_return_code);
     dos::settle_buffer(stream);
     auto* target = static_cast<char*>(buffer);
 

@@ -431,6 +431,7 @@ void dos_service(dos::RealModeRegisters& registers)
     terminal_show();
     std::uint8_t function = high_byte(registers.eax);
     switch (function) {
+    case 0x0B: return input_status(registers);
     case 0x1A:
         pc().disk_transfer_area = buffer_at(registers, dos::find_record_size);
         return succeed(registers);
@@ -445,6 +446,7 @@ void dos_service(dos::RealModeRegisters& registers)
     case 0x4C: dos::terminate(low_byte(registers.eax));
     case 0x4E: return find_first(registers);
     case 0x4F: return find_next(registers);
+    case 0x62: return psp_segment(registers);
     default:
         std::fprintf(stderr, "standin: interrupt 21h function %02Xh is not modelled\n", function);
         return fail(registers, dos::error_invalid_function);

@@ -138,6 +138,7 @@ void reset(const Switches& switches)
     the_pc.heap_in_use = 0;
     machine_number += 1;
     the_pc.file_reads = 0;
+    the_pc.break_key_found = false;
     the_pc.output_fd = 1;
     the_pc.output = switches.screen_mode >= 0 ? OutputKind::console : kind_of_standard_output(1);
     the_pc.render_on_terminal = the_pc.output == OutputKind::console && isatty(1);

@@ -22,6 +22,9 @@ constexpr std::uint32_t transfer_buffer_size = 16384;
 // Where DPMI 0100h finds DOS memory for the program: above the transfer
 // buffer, below the 640 KiB line.
 constexpr std::uint32_t dos_memory_start = 0x20000;
+// The program's PSP (256 bytes, just below the transfer buffer); the stand-in
+// keeps its command tail apart, so only the program's own use of it is there.
+constexpr std::uint16_t program_segment_prefix = 0x0FF0;
 constexpr std::uint32_t dos_memory_end = 0xA0000;
 constexpr int dos_handles = 20;                  // DOS's FILES=20
 
@@ -115,6 +118,7 @@ struct Pc {
     int output_fd = 1;  // where handle 1 goes
     std::vector<Cell> graphics_cells;
     std::uint32_t file_reads = 0;  // 3Fh calls on files, for tests that count them
+    bool break_key_found = false;  // DOS found the switch's break key (break_key.cpp)
     bool render_on_terminal = false;
     bool print_screen_at_end = false;
 };
@@ -161,6 +165,8 @@ void poke_word(std::uint32_t linear, std::uint16_t value);
 // Interrupt services (dos_services.cpp, video.cpp).
 void dos_service(dos::RealModeRegisters& registers);
 void video_service(dos::RealModeRegisters& registers);
+void input_status(dos::RealModeRegisters& registers);  // 0Bh, where DOS finds the break key
+void psp_segment(dos::RealModeRegisters& registers);   // 62h
 // Host path for a DOS name: "\" and "/" separate, letters match without regard
 // to case. exists tells whether the last component was found.
 bool resolve_name(const std::string& dos_name, std::string& host_path, bool& exists);

@@ -52,6 +52,7 @@ Switches switches_from_environment()
     switches.device_info = static_cast<int>(number("DOSDIGEST_DEVICE_INFO", -1));
     switches.bios_columns_unset = switch_flag("DOSDIGEST_BIOS_NO_COLUMNS");
     switches.bios_rows_unset = switch_flag("DOSDIGEST_BIOS_NO_ROWS");
+    switches.break_after_reads = number("DOSDIGEST_BREAK_AFTER_READS", -1);
     read_ticks(switches);
     return switches;
 }

@@ -17,6 +17,8 @@
 //   DOSDIGEST_BIOS_NO_COLUMNS=1       the BIOS leaves the columns word (0040:004A) at 0
 //   DOSDIGEST_BIOS_NO_ROWS=1          the BIOS leaves the rows byte (0040:0084) at 0, as
 //                                     adapters before the EGA do; the screen stays 25 rows
+//   DOSDIGEST_BREAK_AFTER_READS=n     the break key is pressed once n file reads (3Fh)
+//                                     are done; DOS finds it at its next look (0Bh)
 //   DOSDIGEST_TICKS=n or n+s          the BIOS tick count starts at n and steps by s
 //                                     at each reading (s 0 when left out)
 //
@@ -45,6 +47,7 @@ struct Switches {
     bool bios_rows_unset = false;     // the rows byte reads 0; the mode's height shows
     std::int64_t ticks = -1;          // -1: the host's local time of day
     std::uint32_t tick_step = 0;
+    std::int64_t break_after_reads = -1;  // -1: nobody presses the break key
 };
 
 // The switches an end-to-end run sets through the environment.

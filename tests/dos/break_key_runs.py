@@ -1,0 +1,79 @@
+#!/usr/bin/env python3
+"""dosdigest over the stand-in PC with the break key pressed (switch
+DOSDIGEST_BREAK_AFTER_READS): during the hashing pass the run stops at its
+next read with return code 3, makes no result file, and what it printed
+before stays as it was; DOS's "^C" is on the screen, not in redirected
+output. Without the key, or with it only after the last read, nothing
+changes. Usage: break_key_runs.py DOSDIGEST"""
+import os
+import subprocess
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+import expected as e  # noqa: E402
+from cases import pattern  # noqa: E402
+from support import report  # noqa: E402
+
+PROGRAM = os.path.abspath(sys.argv[1])
+SIZE = 1000999  # several chunks of the pass
+DATA = pattern(SIZE)
+# Up to the pass, and all of a run that goes to its end.
+BEFORE_PASS = e.BANNER + e.measured(SIZE, "dos")
+WHOLE = BEFORE_PASS + e.report(b"DATA.BIN", DATA, SIZE) + e.writing(b"OUT.TXT")
+failures = []
+
+
+def run(cwd, **switches):
+    environment = {k: v for k, v in os.environ.items() if not k.startswith("DOSDIGEST_")}
+    environment.update({k: str(v) for k, v in switches.items()})
+    return subprocess.run([PROGRAM, "DATA.BIN", "OUT.TXT"], cwd=cwd, env=environment, capture_output=True,
+                          timeout=60)
+
+
+def check(what, condition, detail=b""):
+    if report(what, [] if condition else [repr(detail)]):
+        failures.append(what)
+
+
+# (row, the switch's reads, stopped): reads of the file in the pass are few
+# (chunks of 8 KiB doubling to 256 KiB); 1000 is past the last one.
+ROWS = [
+    ("key before the pass's first read", 0, True),
+    ("key after the second read", 2, True),
+    ("key after the last read", 1000, False),
+    ("no key", None, False),
+]
+
+with tempfile.TemporaryDirectory() as here:
+    with open(os.path.join(here, "DATA.BIN"), "wb") as file:
+        file.write(DATA)
+
+    for name, reads, stopped in ROWS:
+        switches = {} if reads is None else {"DOSDIGEST_BREAK_AFTER_READS": reads}
+        done = run(here, **switches)
+        made = os.path.exists(os.path.join(here, "OUT.TXT"))
+        if made:
+            os.remove(os.path.join(here, "OUT.TXT"))
+        if stopped:
+            check(name + ": return code 3", done.returncode == 3, done.stderr)
+            check(name + ": no result file", not made)
+            check(name + ": the output up to the pass, nothing after", done.stdout == BEFORE_PASS, done.stdout)
+            check(name + ": no ^C in redirected output", b"^C" not in done.stdout, done.stdout)
+        else:
+            check(name + ": return code 0", done.returncode == 0, done.stderr)
+            check(name + ": the result file made", made)
+            check(name + ": the whole output", done.stdout == WHOLE, done.stdout)
+        check(name + ": nothing on standard error", done.stderr == b"", done.stderr)
+
+    # On the screen (printed at the end off a terminal): DOS's echo on the
+    # row after the hint, the cursor on the row below it.
+    screen = run(here, DOSDIGEST_BREAK_AFTER_READS=2, DOSDIGEST_SCREEN_MODE=3)
+    rows = screen.stdout.replace(b"\r\n", b"\n").rstrip(b"\n").split(b"\n")
+    check("screen: return code 3", screen.returncode == 3, screen.stderr)
+    check("screen: ^C after the hint and its empty row",
+          rows[-3:] == [e.HINT.rstrip(b"\r\n"), b"", b"^C"], screen.stdout)
+    check("screen: no result file", not os.path.exists(os.path.join(here, "OUT.TXT")))
+
+print("%d failed" % len(failures) if failures else "every break-key row passed")
+sys.exit(1 if failures else 0)
