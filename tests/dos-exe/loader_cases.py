@@ -46,7 +46,7 @@ class Parts:
     standin_host: bytes      # an MZ program that ends with return code 4 and stays nowhere
     meminfo: bytes           # prints the state of conventional memory
     keepmem: bytes           # KEEPMEM KIB PROGRAM ARGS: runs it with KIB KiB free
-    fake_host: bytes         # FAKEDPMI [16]: stays, answers as a host whose mode switch fails
+    fake_host: bytes         # FAKEDPMI [16|P]: stays, answers as a host whose mode switch fails
 
 
 @dataclass
@@ -455,6 +455,10 @@ ROWS = [
     Row("host-refuses-the-switch", files({"FAKEDPMI.COM": fake_host, "HDPMI32.EXE": host}),
         [Step("FAKEDPMI", b"", 0),
          Step(PROGRAM + " ABC.TXT", line(TOP, "the DPMI host did not switch to 32-bit mode"), 106)]),
+    # A host whose private data does not fit in DOS memory: never entered.
+    Row("host-private-data-does-not-fit", files({"FAKEDPMI.COM": fake_host}),
+        [Step("FAKEDPMI P", b"", 0),
+         Step(TOP + " ABC.TXT", line(TOP, "too little conventional memory to load; free some"), 103)]),
     # A host for 16-bit programs only counts as none. By full path: last in
     # its FreeDOS boot, a relative start here meets FreeCOM's own fault (see
     # twenty-starts-without-resident-host).
