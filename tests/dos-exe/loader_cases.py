@@ -15,7 +15,8 @@ Its return code is a number, None (not checked) or HOST_MODE (the DPMI
 host's own code when started plainly: its mode, which the runner's memory
 setup fixes). needs names what a runner must be able to do for the row:
 "dos-version" (make DOS report an older version), "memory-size" (a machine
-of memory_mib MiB in all).
+of memory_mib MiB in all), "xms" (the host's memory through an XMS driver:
+the sizes measured so).
 """
 import os
 import re
@@ -451,6 +452,15 @@ ROWS = [
     Row("too-little-extended-memory", files({PROGRAM: with_image_end(0x60200), "HDPMI32.EXE": host}),
         with_memory(Step(PROGRAM + " ABC.TXT", extended_memory_needed(1665), 108)),
         needs=frozenset({"memory-size"}), memory_mib=2),
+    # 2 MiB with a stack of 256 KiB: the image, .bss and stack fit, but the
+    # heap's first region of 256 KiB does not fit beside them, which the
+    # start-up takes at once ("No memory to gather arguments", code 1). The
+    # image ends at 0x496E0: 805.7 KiB, 806 rounded up. Measured with XMS
+    # (DOSBox's default): there 192 KiB of stack start, 224 KiB get 108.
+    Row("no-room-for-the-first-heap-region",
+        files({PROGRAM: with_image_end(0x496E0, stack=256 * 1024), "HDPMI32.EXE": host}),
+        with_memory(Step(PROGRAM + " ABC.TXT", extended_memory_needed(806), 108)),
+        needs=frozenset({"memory-size", "xms"}), memory_mib=2),
     # An active host (our stand-in) whose switch to protected mode fails.
     Row("host-refuses-the-switch", files({"FAKEDPMI.COM": fake_host, "HDPMI32.EXE": host}),
         [Step("FAKEDPMI", b"", 0),

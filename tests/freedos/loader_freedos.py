@@ -113,7 +113,8 @@ def main():
     for row in lc.ROWS:
         if args.only and row.name not in args.only:
             continue
-        reasons = [CANNOT[need] for need in sorted(row.needs)]
+        cannot = dict(CANNOT, xms="no XMS driver in this setup") if args.memory == "none" else CANNOT
+        reasons = [cannot[need] for need in sorted(row.needs) if need in cannot]
         if reasons:
             print("skip %s: %s" % (row.name, "; ".join(reasons)))
         else:
