@@ -16,7 +16,8 @@ host's own code when started plainly: its mode, which the runner's memory
 setup fixes). needs names what a runner must be able to do for the row:
 "dos-version" (make DOS report an older version), "memory-size" (a machine
 of memory_mib MiB in all), "xms" (the host's memory through an XMS driver:
-the sizes measured so).
+the sizes measured so), "setup:jemmex" or "setup:himemx" (FreeDOS under that
+memory manager, on a machine of memory_mib MiB).
 """
 import os
 import re
@@ -461,6 +462,21 @@ ROWS = [
         files({PROGRAM: with_image_end(0x496E0, stack=256 * 1024), "HDPMI32.EXE": host}),
         with_memory(Step(PROGRAM + " ABC.TXT", extended_memory_needed(806), 108)),
         needs=frozenset({"memory-size", "xms"}), memory_mib=2),
+    # Machines of a few MiB under JEMMEX and HIMEMX (FreeDOS): the image to
+    # 0x496E0, 1 MiB of stack and the heap's 256 KiB, 1,574 KiB rounded up,
+    # do not fit in 2 MiB, nor in 3 under JEMMEX, where the host grants the
+    # block but has no pages for it when touched (the program used to stop
+    # with "No memory to gather arguments" or Exception 0E). 4 MiB under
+    # JEMMEX has no row: the host itself faults in ring 0 inside the call
+    # that allocates the block.
+    ] + [
+    Row("machine-of-%d-mib-%s" % (mib, setup), files({PROGRAM: with_image_end(0x496E0), "HDPMI32.EXE": host}),
+        with_memory(Step(PROGRAM + " ABC.TXT", RUN if runs else extended_memory_needed(1574), 0 if runs else 108)),
+        needs=frozenset({"memory-size", "setup:" + setup}), memory_mib=mib)
+    for setup, mib, runs in [("jemmex", 2, False), ("jemmex", 3, False), ("jemmex", 6, True), ("jemmex", 16, True),
+                             ("himemx", 2, False), ("himemx", 3, True), ("himemx", 4, True), ("himemx", 6, True),
+                             ("himemx", 16, True)]
+    ] + [
     # An active host (our stand-in) whose switch to protected mode fails.
     Row("host-refuses-the-switch", files({"FAKEDPMI.COM": fake_host, "HDPMI32.EXE": host}),
         [Step("FAKEDPMI", b"", 0),

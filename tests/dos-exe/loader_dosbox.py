@@ -72,6 +72,9 @@ def main():
     args = parser.parse_args()
     host = os.environ.get("DPMI_HOST", "")
     rows = [row for row in lc.ROWS if not args.only or row.name in args.only]
+    for row in [row for row in rows if any(need.startswith("setup:") for need in row.needs)]:
+        print("skip %s: a row for a FreeDOS memory setup" % row.name)
+    rows = [row for row in rows if not any(need.startswith("setup:") for need in row.needs)]
     if args.memory != "default":
         # Without XMS the host takes its memory itself: the rows measured with XMS do not hold.
         for row in [row for row in rows if "xms" in row.needs]:
