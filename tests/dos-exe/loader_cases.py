@@ -464,9 +464,8 @@ ROWS = [
         needs=frozenset({"memory-size", "xms"}), memory_mib=2),
     # Machines of a few MiB under JEMMEX and HIMEMX (FreeDOS): the image to
     # 0x496E0, 1 MiB of stack and the heap's 256 KiB, 1,574 KiB rounded up,
-    # do not fit in 2 MiB, nor in 3 under JEMMEX, where the host grants the
-    # block but has no pages for it when touched (the program used to stop
-    # with "No memory to gather arguments" or Exception 0E). 4 MiB under
+    # do not fit in 2 MiB, nor in 3 under JEMMEX, where the block alone fits
+    # (the program used to stop with "No memory to gather arguments"). 4 MiB under
     # JEMMEX has no row: the host itself faults in ring 0 inside the call
     # that allocates the block.
     ] + [

@@ -769,24 +769,6 @@ switch_to_protected_mode:
         jc      ext_memory
         mov     [block_size], eax
         mov     [info_initial_size], eax
-        ; A host may grant address space and find the pages only when they
-        ; are touched (HDPMI under a VCPI server): a block granted is then no
-        ; proof. Where the host tells its free pages, they must hold the
-        ; block and the heap's first region.
-        mov     edi, line               ; 48 bytes of memory information
-        mov     ax, 0500h
-        int     31h
-        jc      .pages_untold
-        mov     eax, [block_size]
-        add     eax, HEAP_FIRST_REGION
-        jc      ext_memory
-        shr     eax, 12
-        cmp     dword [line + 14h], -1  ; free pages, or not told
-        je      .pages_untold
-        cmp     eax, [line + 14h]
-        ja      ext_memory
-.pages_untold:
-        mov     eax, [block_size]
         mov     cx, ax
         shr     eax, 16
         mov     bx, ax
