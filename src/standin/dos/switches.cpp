@@ -44,6 +44,7 @@ Switches switches_from_environment()
     if (const char* race = std::getenv("DOSDIGEST_FAULT_RACE")) switches.race_name = race;
     switches.screen_mode = static_cast<int>(number("DOSDIGEST_SCREEN_MODE", -1));
     switches.device_info = static_cast<int>(number("DOSDIGEST_DEVICE_INFO", -1));
+    switches.shell_sets_no_cmdline = flag("DOSDIGEST_SHELL_NO_CMDLINE");
     switches.bios_columns_unset = flag("DOSDIGEST_BIOS_NO_COLUMNS");
     switches.bios_rows_unset = flag("DOSDIGEST_BIOS_NO_ROWS");
     if (const char* ticks = std::getenv("DOSDIGEST_TICKS")) {
