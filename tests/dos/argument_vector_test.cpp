@@ -180,6 +180,8 @@ TEST_F(PatternTest, ExpandsPatternsSortedByByteValue)
         {" ?.TXT", {"C.TXT"}},
         {" [AC].*", {"A.BIN", "C.TXT"}},
         {" [a-b].BIN", {"A.BIN", "B.BIN"}},
+        {" [a-b]*", {"A.BIN", "B.BIN"}},  // both ends of a range without regard to case
+        {" [A-b]*", {"A.BIN", "B.BIN"}},
         {" *.*", {"A.BIN", "B.BIN", "C.TXT", "README"}},
         {" README.*", {"README"}},
         {" *.XYZ", {"*.XYZ"}},

@@ -118,6 +118,11 @@ def command_line_cases():
         simple("ignored-argument", [b"!x", b"abc.txt"], {"abc.txt": ABC}, ABC, b"ABC.TXT"),
         # The start-up expands a pattern before the driver counts: one match is one input.
         simple("wildcard-matching-one-file", [b"a*.txt"], {"abc.txt": ABC, "x.bin": b"x"}, ABC, b"ABC.TXT"),
+        # dosdigest's lists of characters: a range in lower case takes both
+        # ends without regard to case (XYZ.TXT is past C); Windows has no lists.
+        Case("wildcard-range-in-lower-case", [b"[a-c]*.txt"],
+             lambda f: hashed(b"ABC.TXT", ABC, f) if f == "dos" else e.BANNER + e.open_failure(b"[A-C]*.TXT"),
+             files={"abc.txt": ABC, "xyz.txt": b"xyz"}),
         Case("name-with-high-bytes", [b"\xe9t\xe9.bin"], banner_only(e.open_failure(b"\xe9T\xe9.BIN")),
              tags=frozenset({"byte-names"})),
     ]
