@@ -40,8 +40,6 @@ def why_not_dos(case, longest_tail=126, with_environment=True):
     """None when the row can run on DOS, else the reason it cannot; a shell
     may pass less of a command tail than DOS holds, and a runner may set no
     environment for a row."""
-    if case.env and not with_environment:
-        return "sets %s, which this runner does not" % ", ".join(sorted(case.env))
     if "long-command-line" in case.tags:
         return "needs a command line longer than the DOS command tail"
     if "windows-names" in case.tags:
@@ -55,6 +53,8 @@ def why_not_dos(case, longest_tail=126, with_environment=True):
     for argument in case.args:
         if set(argument) & SHELL_BYTES or any(b < 32 for b in argument):
             return "argument %r holds bytes that the DOS shell takes for itself" % argument
+    if case.env and not with_environment:
+        return "sets %s, which this runner does not" % ", ".join(sorted(case.env))
     return None
 
 

@@ -230,8 +230,13 @@ def argument_vector_cases():
         Case("response-file-clock-device", [b"@clock$"], banner_only(e.open_failure(b"@CLOCK$"))),
         Case("cmdline-stale-beside-a-full-tail", [b"abc.txt", ignored],
              lambda f: hashed(b"ABC.TXT", ABC, f), files={"abc.txt": ABC, "other.txt": b"other"}, env=stale),
-        # An apostrophe inside an argument is an ordinary character.
-        simple("apostrophe-in-a-name", [b"it's.txt"], {"it's.txt": ABC}, ABC, b"IT'S.TXT"),
+        # An apostrophe inside an argument is an ordinary character. The file
+        # is made by the program itself: mtools, which writes FreeDOS's disk,
+        # turns IT'S.TXT into IT_S~1.TXT.
+        Case("apostrophe-in-a-missing-input", [b"it's.txt"], banner_only(e.open_failure(b"IT'S.TXT"))),
+        Case("apostrophe-in-an-output-name", [b"abc.txt", b"o'k.txt"],
+             lambda f: hashed(b"ABC.TXT", ABC, f) + e.writing(b"O'K.TXT"),
+             files={"abc.txt": ABC}, after={"O'K.TXT": RESULT_ABC}),
         Case("grouped-override-before-a-name", [b"data.bin", b"#1'000", b"out2.txt"],
              lambda f: hashed(b"DATA.BIN", data, f, 1000, grouped) + e.writing(b"OUT2.TXT"),
              files={"data.bin": data}, after={"OUT2.TXT": e.result_text(b"DATA.BIN", grouped)}),
