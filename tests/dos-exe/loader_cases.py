@@ -352,6 +352,11 @@ DAMAGED = [
     ("ONEGIB.EXE", [(BSS_HEADER + SIZE_AT, lambda read: 0x40000000 - read(BSS_HEADER + VADDR_AT)),
                     (BSIZE_AT, lambda read: 0x40000000 - read(BSS_HEADER + VADDR_AT))]),
     ("ENTRYEND.EXE", [(ENTRY_AT, lambda read: read(TEXT_HEADER + VADDR_AT) + read(TEXT_HEADER + SIZE_AT))]),
+    # The entry anywhere but the first byte of .text, where the image has it:
+    # at its last byte (which crashed), a little way in, and one byte before.
+    ("ENTRYLST.EXE", [(ENTRY_AT, lambda read: read(TEXT_HEADER + VADDR_AT) + read(TEXT_HEADER + SIZE_AT) - 1)]),
+    ("ENTRYIN.EXE", [field_plus(ENTRY_AT, 0x10)]),
+    ("ENTRYLOW.EXE", [field_plus(ENTRY_AT, -1)]),
 ]
 
 

@@ -385,7 +385,8 @@ check_image:
         cmp     eax, edx
         jne     .not_image
         ; Addresses: .text from 4 KiB up, .data above it, .bss above that,
-        ; all below 1 GiB; the entry point inside .text.
+        ; all below 1 GiB; the entry point at the start of .text, where the
+        ; image puts it.
         mov     eax, [text_vaddr]
         cmp     eax, 1000h
         jb      .not_image
@@ -406,10 +407,8 @@ check_image:
         mov     [image_end], eax
         mov     eax, [coff + COFF_ENTRY]
         mov     [entry_point], eax
-        sub     eax, [text_vaddr]
-        jb      .not_image
-        cmp     eax, [text_size]
-        jae     .not_image
+        cmp     eax, [text_vaddr]
+        jne     .not_image
         ; The file holds both sections' bytes.
         mov     si, text_header
         call    section_in_file
