@@ -474,9 +474,13 @@ int CRT_EXPORT _open(const char* name, int flags, ...)
     if (handle == INVALID_HANDLE_VALUE) {
         set_error_from_system();
         /* On DOS under HX an exclusive create over an existing directory fails
-         * as "file not found"; Windows' C library says EEXIST, as for a file. */
-        if (disposition == CREATE_NEW && error_number != crt_eexist &&
-            GetFileAttributesA(name) != INVALID_FILE_ATTRIBUTES) {
+         * as "file not found"; Windows' C library says EEXIST, as for a file.
+         * Only a directory: a device name (CON, PRN) has attributes too, and
+         * there the system's error stands, so that no caller takes it for a
+         * file that is merely there. */
+        DWORD attributes = disposition == CREATE_NEW && error_number != crt_eexist ? GetFileAttributesA(name)
+                                                                                   : INVALID_FILE_ATTRIBUTES;
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
             error_number = crt_eexist;
         }
         return -1;

@@ -5,6 +5,7 @@
 //   PROBE EXIT n      ends with return code n
 //   PROBE STDERR NAME makes handle 2 the new file NAME and writes the run
 //                     time's error line through it
+//   PROBE NOMEM NAME  the same redirection, then operator new of 1 GiB
 #include <cstddef>
 #include <cstdint>
 #include <new>
@@ -303,12 +304,11 @@ bool create_file(const char* name, std::uint32_t length, std::uint16_t& handle)
     return true;
 }
 
-// Handle 2 redirected into a file (DOS 46h), then the run time's own error
-// output, which must use handle 2 and nothing else.
-void error_line_to(const char* name, std::uint32_t length)
+// Handle 2 redirected into a new file (DOS 46h); false when DOS refuses it.
+bool error_output_to(const char* name, std::uint32_t length)
 {
     std::uint16_t handle = 0;
-    if (!create_file(name, length, handle)) return;
+    if (!create_file(name, length, handle)) return false;
     RealModeRegisters duplicate{};
     duplicate.eax = 0x4600;
     duplicate.ebx = handle;
@@ -318,7 +318,24 @@ void error_line_to(const char* name, std::uint32_t length)
     close.eax = 0x3E00;
     close.ebx = handle;
     dos::simulate_interrupt(0x21, close);
-    runtime::write_error("the run time's error line\r\n");
+    return true;
+}
+
+// The run time's own error output, which must use handle 2 and nothing else.
+void error_line_to(const char* name, std::uint32_t length)
+{
+    if (error_output_to(name, length)) runtime::write_error("the run time's error line\r\n");
+}
+
+// operator new of more than the host has: the run time ends the program with
+// its line and code, and new never comes back.
+void out_of_memory_to(const char* name, std::uint32_t length)
+{
+    if (!error_output_to(name, length)) return;
+    volatile std::uint32_t size = 1024u * 1024 * 1024;
+    char* block = new char[size];
+    asm volatile("" : : "r"(block) : "memory");
+    say("new came back\r\n");
 }
 
 // The dump: video mode, columns, rows - 1, cursor column and row (BIOS data
@@ -372,5 +389,6 @@ void dos::start_program()
     if (word_length == 4 && memcmp(word, "DUMP", 4) == 0) dump(argument, argument_length);
     if (word_length == 4 && memcmp(word, "EXIT", 4) == 0) dos::terminate(number);
     if (word_length == 6 && memcmp(word, "STDERR", 6) == 0) error_line_to(argument, argument_length);
+    if (word_length == 5 && memcmp(word, "NOMEM", 5) == 0) out_of_memory_to(argument, argument_length);
     dos::terminate(0);
 }

@@ -4,7 +4,9 @@ time from the inside (loader block, .bss, constructors, DS limit, transfer
 buffer, a 900 KiB stack frame, the heap, memory functions, 64-bit division,
 real-mode interrupts, descriptors, the tick count, command tail, environment,
 exit routines) and prints one line per check. Also the return code of the
-DOS terminate service, and that the run time's error line goes to handle 2.
+DOS terminate service, that the run time's error line goes to handle 2, and
+that an operator new the host cannot meet ends the program with "Out of
+memory" on handle 2 and return code 1.
 
     runtime_test.py --probe probe.exe      (needs DPMI_HOST)
 """
@@ -38,6 +40,8 @@ def main():
             commands.append("PROBE.EXE EXIT %d" % code)
             commands += box.errorlevel_lines("EXIT%d.TXT" % code)
         commands.append("PROBE.EXE STDERR ERR.TXT > ERROUT.TXT")
+        commands.append("PROBE.EXE NOMEM NOMEM.TXT > NOMEMOUT.TXT")
+        commands += box.errorlevel_lines("NOMEMRC.TXT", 0, 3)
         said = box.run(work, drive, commands)
 
         problems = []
@@ -65,6 +69,15 @@ def main():
             got = box.read(path) if os.path.exists(path) else None
             if got != want:
                 problems.append("error line: %s holds %r, expected %r" % (name, got, want))
+        # A refused operator new: the line on handle 2, return code 1, and
+        # nothing after it.
+        for name, want in (("NOMEM.TXT", b"Out of memory\r\n"), ("NOMEMOUT.TXT", b""), ("NOMEMRC.TXT", b"1")):
+            path = os.path.join(drive, name)
+            got = box.read(path) if os.path.exists(path) else None
+            if name.endswith("RC.TXT") and got is not None:
+                got = got.strip()
+            if got != want:
+                problems.append("out of memory: %s holds %r, expected %r" % (name, got, want))
         if report("the run time in DOSBox", problems):
             print("DOSBox said:\n" + said)
             return 1

@@ -175,6 +175,67 @@ TEST_F(ScreenTest, BiosFieldsThatReadZero)
     }
 }
 
+struct CursorOffScreenCase {
+    const char* what;
+    int row, column;  // as another program left them in the BIOS data area
+    const char* text;
+    // Where the text lands: (row, text) pairs of the 80 x 25 screen.
+    int first_row;
+    std::string first, second;
+    int cursor_row, cursor_column;
+};
+
+// A cursor that another program left past the last column or row is taken
+// as on the last one: the text shows there, nothing lands outside the page.
+TEST_F(ScreenTest, BiosCursorPastTheScreenIsTakenAsOnItsEdge)
+{
+    const CursorOffScreenCase cases[] = {
+        {"column 200 of row 3", 3, 200, "AB", 3, std::string(79, ' ') + "A", "B", 4, 1},
+        {"column 80, just past the last", 5, 80, "AB", 5, std::string(79, ' ') + "A", "B", 6, 1},
+        {"row 40", 40, 0, "XY", 24, "XY", "", 24, 2},
+        {"row 25, just past the last", 25, 3, "XY", 24, "   XY", "", 24, 5},
+        {"row 30 and column 90", 30, 90, "Z", 24, std::string(79, ' ') + "Z", "", 24, 79},
+    };
+    for (const CursorOffScreenCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        use_mode(3);
+        put_cursor(c.row, c.column);
+        platform::print_text(c.text);
+        EXPECT_EQ(standin::screen_row_text(c.first_row), c.first);
+        if (c.first_row + 1 < 25) {
+            EXPECT_EQ(standin::screen_row_text(c.first_row + 1), c.second);
+        }
+        expect_cursor(c.cursor_row, c.cursor_column);
+        // Text memory past the 80 x 25 page stays as the mode left it.
+        for (std::uint32_t at = dos::colour_text_memory + 4000; at < dos::colour_text_memory + 0x8000; at += 2) {
+            ASSERT_EQ(standin::peek(at), 0) << "written at " << std::hex << at;
+        }
+    }
+}
+
+// A 132-column text mode, as a BIOS gives it in the data area (columns word
+// 132): a row takes more cells than the side stores in one piece, and every
+// piece lands in its own place.
+TEST_F(ScreenTest, RowsOf132ColumnsAreStoredWhole)
+{
+    standin::poke_word(0x44A, 132);
+    std::string row;
+    for (int i = 0; i < 132; ++i) row.push_back(static_cast<char>('A' + i % 26));
+    put_cursor(0, 0);
+    platform::print_text((row + "next").c_str());
+    EXPECT_EQ(standin::screen_row_text(0), row);
+    EXPECT_EQ(standin::screen_row_text(1), "next");
+    expect_cursor(1, 4);
+    // From the middle of a row: 130 cells up to the right edge, then the next row.
+    use_mode(3);
+    standin::poke_word(0x44A, 132);
+    put_cursor(2, 2);
+    platform::print_text(row.c_str());
+    EXPECT_EQ(standin::screen_row_text(2), "  " + row.substr(0, 130));
+    EXPECT_EQ(standin::screen_row_text(3), row.substr(130));
+    expect_cursor(3, 2);
+}
+
 TEST_F(ScreenTest, ActivePageHasItsOwnMemoryAndCursor)
 {
     standin::poke(0x462, 1);

@@ -70,6 +70,37 @@ ROWS = [
      saved_as(b"A|B.TXT", None, e.FAILURE), {}),
     ("missing-drive", {"abc.txt": ABC}, ["abc.txt", "a:b.txt"],
      saved_as(b"A:B.TXT", None, e.FAILURE), {}),
+
+    # Device names as result names. The exclusive create of a device fails
+    # with an error other than "exists" (the run ends unsaved), except where
+    # the device is there: NUL always, and the serial port when Wine finds
+    # one (rows below); then the name is taken and the next one used.
+    ("console-as-result-name", {"abc.txt": ABC}, ["abc.txt", "con"],
+     saved_as(b"CON", None, e.FAILURE), {}),
+    ("console-input-as-result-name", {"abc.txt": ABC}, ["abc.txt", "conin$"],
+     saved_as(b"CONIN$", None, e.FAILURE), {}),
+    ("printer-as-result-name", {"abc.txt": ABC}, ["abc.txt", "prn"],
+     saved_as(b"PRN", None, e.FAILURE), {}),
+    ("null-device-is-taken", {"abc.txt": ABC}, ["abc.txt", "nul"],
+     saved_as(b"NUL", b"NUM"), {"NUM": e.result_text(b"ABC.TXT", ABC)}),
+    ("null-device-with-an-extension-is-taken", {"abc.txt": ABC}, ["abc.txt", "nul.txt"],
+     saved_as(b"NUL.TXT", b"NUM.TXT"), {"NUM.TXT": e.result_text(b"ABC.TXT", ABC)}),
+]
+
+# Wine's COM1 (and AUX, its other name) is the host's first serial port, LPT1
+# its first printer port: taken when the host has the device, else refused.
+# COM2 stands for /dev/ttyS1.
+SERIAL = os.path.exists("/dev/ttyS0")
+PRINTER = os.path.exists("/dev/lp0")
+ROWS += [
+    ("first-serial-port-as-result-name", {"abc.txt": ABC}, ["abc.txt", "com1"],
+     saved_as(b"COM1", b"COM2", e.FAILURE) if SERIAL and not os.path.exists("/dev/ttyS1")
+     else saved_as(b"COM1", None, e.FAILURE) if not SERIAL else None, {}),
+    ("aux-as-result-name", {"abc.txt": ABC}, ["abc.txt", "aux"],
+     saved_as(b"AUX", b"AUY") if SERIAL else saved_as(b"AUX", None, e.FAILURE),
+     {"AUY": e.result_text(b"ABC.TXT", ABC)} if SERIAL else {}),
+    ("printer-port-as-result-name", {"abc.txt": ABC}, ["abc.txt", "lpt1"],
+     saved_as(b"LPT1", None, e.FAILURE) if not PRINTER else None, {}),
 ]
 
 
@@ -123,6 +154,9 @@ def main():
     args = parser.parse_args()
     failed = 0
     for row in ROWS:
+        if row[3] is None:
+            print("skip %s: this host's devices give a row not written here" % row[0])
+            continue
         failed += report(row[0], problems_of(row, os.path.abspath(args.exe), args.prefix))
     try:
         failed += report("result-on-a-full-disk-twice", full_disk_problems(os.path.abspath(args.exe), args.prefix))

@@ -463,6 +463,40 @@ static void seek_rows(void)
     end_line();
 }
 
+/* Device names as result names: windigest makes its result with an
+ * exclusive create and goes on to the next name only on EEXIST. */
+static void device_rows(void)
+{
+    static const char* const names[] = {"CON", "PRN", "AUX", "NUL", "COM1", "LPT1", "CONIN$", "nul.txt"};
+    static const char* const modes[] = {"rb", "wb"};
+    for (size_t_ i = 0; i < sizeof names / sizeof names[0]; ++i) {
+        *_errno() = 0;
+        int fd = _open(names[i], o_creat | o_excl | o_binary | o_wronly, s_iread | s_iwrite);
+        say("device ");
+        say(names[i]);
+        say(": _open exclusive ");
+        say(fd >= 0 ? "gives a number" : "-1");
+        say_errno();
+        if (fd >= 0) {
+            say(" _close ");
+            say_number(_close(fd));
+        }
+        for (size_t_ m = 0; m < sizeof modes / sizeof modes[0]; ++m) {
+            *_errno() = 0;
+            Stream* stream = fopen(names[i], modes[m]);
+            say("; fopen ");
+            say(modes[m]);
+            say_pointer("", stream);
+            say_errno();
+            if (stream != NULL) {
+                say(" fclose ");
+                say_number(fclose(stream));
+            }
+        }
+        end_line();
+    }
+}
+
 static void mode_rows(void)
 {
     static const char* const modes[] = {"", "z", "+", "bw"};
@@ -578,6 +612,7 @@ static void file_rows(void)
     long_name_rows();
     seek_rows();
     mode_rows();
+    device_rows();
 }
 
 /* ---- Texts, memory. ---- */

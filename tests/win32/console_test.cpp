@@ -111,6 +111,31 @@ TEST_F(ConsoleTest, AtTheWindowBottomTheWindowMovesDownBeforeTheBufferScrolls)
     for (int y = 0; y < 8; ++y) EXPECT_EQ(model.row_text(y), padded(expected[static_cast<std::size_t>(y)], 10)) << y;
 }
 
+// The window's bottom row counts as the last row even where the buffer goes
+// on below it: text that fills it waits on its last column, and the window
+// moves only when more output comes: a run stopped right there leaves the
+// cursor on that row, the window where it was.
+TEST_F(ConsoleTest, AFullRowOnTheWindowBottomWaitsWithTheWindowUnmoved)
+{
+    ConsoleModel& model = make_console(10, 8, 4);
+    model.cursor = COORD{0, 3};
+    platform::print_text("0123456789");
+    EXPECT_EQ(model.cursor.X, 9);
+    EXPECT_EQ(model.cursor.Y, 3);
+    EXPECT_EQ(model.window_calls, 0u);
+    EXPECT_EQ(model.window.Top, 0);
+    EXPECT_EQ(model.window.Bottom, 3);
+    platform::print_text("x");
+    EXPECT_EQ(model.row_text(3), "0123456789");
+    EXPECT_EQ(model.row_text(4), padded("x", 10));
+    EXPECT_EQ(model.cursor.X, 1);
+    EXPECT_EQ(model.cursor.Y, 4);
+    EXPECT_EQ(model.window_calls, 1u);
+    EXPECT_EQ(model.window.Top, 1);
+    EXPECT_EQ(model.window.Bottom, 4);
+    EXPECT_EQ(model.scroll_calls, 0u);
+}
+
 TEST_F(ConsoleTest, TextTakesTheConsolesCurrentAttributes)
 {
     constexpr WORD yellow_on_blue = FOREGROUND_RED | FOREGROUND_GREEN | FOREGROUND_INTENSITY | BACKGROUND_BLUE;

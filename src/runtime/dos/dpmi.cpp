@@ -1,25 +1,13 @@
-// Interrupt 31h calls. The host reports failure with the carry flag; the
-// registers it reads and writes are named in each asm statement.
+// The interrupt 31h services, each as registers in and out of one call
+// (dpmi_call.h): 16-bit halves put together and taken apart here.
 #include "runtime/dos/dpmi.h"
+
+#include "runtime/dos/dpmi_call.h"
 
 namespace runtime {
 namespace {
 
-struct Call {
-    std::uint32_t eax, ebx, ecx, edx, esi, edi;
-};
-
-// One interrupt 31h call with the general registers in and out.
-bool dpmi(Call& call)
-{
-    bool failed = false;
-    asm volatile("int $0x31"
-                 : "=@ccc"(failed), "+a"(call.eax), "+b"(call.ebx), "+c"(call.ecx), "+d"(call.edx),
-                   "+S"(call.esi), "+D"(call.edi)
-                 :
-                 : "memory", "cc");
-    return !failed;
-}
+using Call = DpmiCall;
 
 }  // namespace
 
@@ -78,7 +66,7 @@ bool dpmi_simulate_interrupt(std::uint8_t interrupt, void* registers)
 {
     // BH 0: no flags; CX 0: nothing copied to the real-mode stack. ES:EDI is
     // the register block; ES is DS throughout the program.
-    Call call{0x0300, interrupt, 0, 0, 0, reinterpret_cast<std::uint32_t>(registers)};
+    Call call{0x0300, interrupt, 0, 0, 0, static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(registers))};
     return dpmi(call);
 }
 

@@ -49,6 +49,47 @@ NOT_ON_DOS = {
     },
 }
 
+# Device names as result names: DOS has its devices in every folder, and
+# opening one for reading (the name search's first step) succeeds, so the
+# name counts as taken and the result goes to the next name (docs/faults.md).
+# Wine refuses CON, CONIN$ and PRN instead, and takes COM1, AUX and LPT1 as
+# the host's ports are there; the Wine rows give way to DOS's own below.
+DEVICE_ROWS = ("console-as-result-name", "console-input-as-result-name", "printer-as-result-name",
+               "first-serial-port-as-result-name", "aux-as-result-name", "printer-port-as-result-name")
+for _runner in NOT_ON_DOS:
+    NOT_ON_DOS[_runner].update(dict.fromkeys(DEVICE_ROWS, "DOS opens its devices by name in every folder"))
+
+
+def device_row(name, argument, saved_name, used):
+    """A device name as the result name; the result is saved under used
+    (None: under the name itself, a plain file there)."""
+    abc = wine_runs_test.ABC
+    return ("dos-" + name, {"abc.txt": abc}, [b"abc.txt", argument], wine_runs_test.saved_as(saved_name, used),
+            {(used or saved_name).decode(): wine_runs_test.e.result_text(b"ABC.TXT", abc)})
+
+
+# CONIN$ is no DOS device: HX's kernel32 opens the console for it. DOSBox
+# has no COM1 or AUX (the session turns its serial ports off) and one printer
+# port, LPT1; FreeDOS has COM1 to COM4 and LPT1 to LPT3.
+DOS_DEVICE_ROWS = {
+    "dosbox": [
+        device_row("con", b"con", b"CON", b"COO"),
+        device_row("conin", b"conin$", b"CONIN$", b"CONIO$"),
+        device_row("prn", b"prn", b"PRN", b"PRO"),
+        device_row("com1", b"com1", b"COM1", None),
+        device_row("aux", b"aux", b"AUX", None),
+        device_row("lpt1", b"lpt1", b"LPT1", b"LPT2"),
+    ],
+    "freedos": [
+        device_row("con", b"con", b"CON", b"COO"),
+        device_row("conin", b"conin$", b"CONIN$", b"CONIO$"),
+        device_row("prn", b"prn", b"PRN", b"PRO"),
+        device_row("com1", b"com1", b"COM1", b"COM5"),
+        device_row("aux", b"aux", b"AUX", b"AUY"),
+        device_row("lpt1", b"lpt1", b"LPT1", b"LPT4"),
+    ],
+}
+
 # Rows of DOS's own: a drive that is there without a disk in it (B:, an empty
 # floppy drive on FreeDOS; no drive at all in DOSBox). The save fails, and no
 # question "Abort, Retry, Fail?" stops the run.
@@ -91,7 +132,7 @@ def main():
 
     rows = []
     real_file_rows = [(n, f, [os.fsencode(a) for a in a_], w, af) for n, f, a_, w, af in wine_runs_test.ROWS]
-    for row in [row_of_case(c) for c in cases.CASES] + real_file_rows + DOS_ROWS:
+    for row in [row_of_case(c) for c in cases.CASES] + real_file_rows + DOS_ROWS + DOS_DEVICE_ROWS[args.runner]:
         if args.only and row[0] not in args.only:
             continue
         reason = why_not(row, args.runner)
