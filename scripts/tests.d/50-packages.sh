@@ -35,5 +35,6 @@ for runner in dosbox freedos; do
     skippable timeout 300 python3 tests/packages/hx_test.py --build-root build/dist --runner "$runner"
 done
 
-# Every example line of the manual, on DOSBox, FreeDOS, Wine and HX.
+# Every example line of the manual, on DOSBox, FreeDOS, Wine and HX (in DOSBox
+# and on FreeDOS).
 skippable timeout 900 python3 tests/packages/manual_examples_test.py --build-root build/dist

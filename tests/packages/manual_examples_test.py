@@ -1,18 +1,19 @@
 #!/usr/bin/env python3
 """Every example of the manual (docs/manual.txt, shipped as DIGEST.TXT) runs
 as written on the platforms the manual names for its program: DOSDIGST in
-DOSBox and on FreeDOS in QEMU, WINDIGST under Wine and under HX (in DOSBox).
-An example is any line that starts with two blanks and a program name
-(DOSDIGST, WINDIGST, a path ending in one, or one after a ">NAME "
-redirection) and a command in capitals, so a new example cannot escape: it fails until the table
-below says what it needs and prints. Where the manual shows what a run
-prints (section 6's run for ABC.TXT, the result file of section 3, the
-loader's line for a missing host, HX's lines for a missing MSVCRT.DLL),
-those lines are read from the manual and compared with the program's bytes;
-every run is also held to the end-to-end table's rules. An example that no
-platform can run fails.
+DOSBox and on FreeDOS in QEMU, WINDIGST under Wine and under HX (in DOSBox
+and on FreeDOS). An example is any line that starts with two blanks and a
+program name (DOSDIGST, WINDIGST, a path ending in one, or one after a
+">NAME " redirection) followed by a command in capitals, so a new example
+cannot escape: it fails until the table below says what it needs and
+prints. Where the manual shows what a run prints (section 6's run for
+ABC.TXT, the result file of section 3, the loader's line for a missing host,
+HX's lines for a missing MSVCRT.DLL), those lines and their codes are read
+from the manual and compared with the program's bytes; every run is also
+held to the end-to-end table's rules. An example that no platform can run
+fails.
 
-    manual_examples_test.py --build-root build/dist [--platforms dosbox,freedos,wine,hx]
+    manual_examples_test.py --build-root build/dist [--platforms dosbox,freedos,wine,hx,hx-freedos]
 
 The programs are the ones scripts/dist built under --build-root; the DOS
 files come from ../shared/dos (77 when they are absent).
@@ -51,7 +52,6 @@ CRLF = e.CRLF
 # show their outcome but do not fail the check. Empty the set once it is in.
 WAITING_FOR_APOSTROPHES = {
     "DOSDIGST M5.BIN #1'000 IT'S.TXT",
-    ">OUT.TXT DOSDIGST M5.BIN #1'000",
 }
 
 # Lines that start like an example but show no command: the table of
@@ -63,9 +63,13 @@ NOT_EXAMPLES = {
 }
 
 EXAMPLE_LINE = re.compile(r"^  (>\S+ )?((?:\S*\\)?(DOSDIGST|WINDIGST)(?:\.EXE)?)(?= |$)")
-PLATFORMS = {"DOSDIGST": ("dosbox", "freedos"), "WINDIGST": ("wine", "hx")}
+PLATFORMS = {"DOSDIGST": ("dosbox", "freedos"), "WINDIGST": ("wine", "hx", "hx-freedos")}
 LABELS = {"dosbox": "DOSBox", "freedos": "FreeDOS in QEMU under JEMMEX", "wine": "Wine",
-          "hx": "HX in DOSBox"}
+          "hx": "HX in DOSBox", "hx-freedos": "HX on FreeDOS in QEMU under JEMMEX"}
+
+
+def not_under_hx(reason):
+    return {"hx": reason, "hx-freedos": reason}
 
 DISK = cases.pattern(1474560)  # a floppy's image
 M5 = cases.pattern(5000)
@@ -119,10 +123,10 @@ EXAMPLES = {
     "DOSDIGST EMPTY.TXT #1": Example({"EMPTY.TXT": b""}, lambda: dos(b"EMPTY.TXT", b"", 1)),
     "WINDIGST BIG.BIN $B2D05E00": Example(
         {}, lambda: zeros_run(b"BIG.BIN", BIG, BIG), sparse={"BIG.BIN": BIG},
-        not_on={"hx": "3,000,000,000 bytes take minutes under HX in DOSBox"}),
+        not_on=not_under_hx("3,000,000,000 bytes take many minutes under HX")),
     "WINDIGST BIG.BIN #3000000000": Example(
         {}, lambda: zeros_run(b"BIG.BIN", BIG, BIG), sparse={"BIG.BIN": BIG},
-        not_on={"hx": "3,000,000,000 bytes take minutes under HX in DOSBox"}),
+        not_on=not_under_hx("3,000,000,000 bytes take many minutes under HX")),
     "DOSDIGST DATA?.BIN": Example(
         {"DATA1.BIN": DATA1, "DATA2.BIN": DATA2},
         lambda: dos(b"DATA1.BIN", DATA1) + e.writing(b"DATA2.BIN", b"DATA3.BIN"),
@@ -140,7 +144,7 @@ EXAMPLES = {
         {"D:\\IMAGES\\DISK.IMG": DISK},
         lambda: win(b"D:\\IMAGES\\DISK.IMG", DISK) + e.writing(b"D:\\IMAGES\\DISK.MD5"),
         {"D:\\IMAGES\\DISK.MD5": e.result_text(b"D:\\IMAGES\\DISK.IMG", DISK)},
-        not_on={"hx": "the manual gives it for Windows"}),
+        not_on=not_under_hx("the manual gives it for Windows")),
     "WINDIGST DISK.IMG DISK.MD5": Example(
         {"DISK.IMG": DISK}, lambda: win(b"DISK.IMG", DISK) + e.writing(b"DISK.MD5"),
         {"DISK.MD5": e.result_text(b"DISK.IMG", DISK)},
@@ -309,13 +313,10 @@ def on_dosbox(names, exe, host, work):
         rc = os.path.join(drive, "O", "X%02d.RC" % index)
         level = box.read(rc).strip() if os.path.exists(rc) else b""
         after = support.files_of(os.path.join(drive, "T", "X%02d" % index))
-        if command == NO_HOST or index < len(names):
-            for name in EXAMPLES[command].after:
-                if name.startswith("C:\\"):
-                    path = os.path.join(drive, *name[3:].split("\\"))
-                    after[name] = box.read(path) if os.path.exists(path) else None
-                    if index < len(names) and os.path.exists(path):
-                        os.remove(path)  # the no-host variant must not find it taken
+        for name in EXAMPLES[command].after:
+            if name.startswith("C:\\"):
+                path = os.path.join(drive, *name[3:].split("\\"))
+                after[name] = box.read(path) if os.path.exists(path) else None
         key = "no host" if index == len(names) else command
         results[key] = (box.read(out) if os.path.exists(out) else None,
                         int(level) if level.isdigit() else None, after)
@@ -332,6 +333,9 @@ def on_freedos(names, exe, host, work):
         program, args = words(command)
         runs.append(fd.Run([a.encode("latin-1") for a in args], dict(split_files(EXAMPLES[command])[0]),
                            program=program.encode("latin-1")))
+    program, args = words(NO_HOST)
+    runs += [fd.Run([b"C:\\DOSDIGST\\BIN\\HDPMI32.EXE"], program=b"DEL"),
+             fd.Run([a.encode("latin-1") for a in args], program=program.encode("latin-1"))]
     session = fd.Session(memory="jemmex", start=["set PATH=C:\\DOSDIGST\\BIN"], beside=beside,
                          timeout=280, work=os.path.join(work, "freedos"))
     outcome = session.run(runs)
@@ -343,6 +347,8 @@ def on_freedos(names, exe, host, work):
                 path = os.path.join(outcome.drive, *name[3:].split("\\"))
                 after[name] = box.read(path) if os.path.exists(path) else None
         results[command] = (result.output, result.errorlevel, after)
+    last = outcome.results[-1]
+    results["no host"] = (last.output, last.errorlevel, last.after)
     said = "%s; %s\n%s" % (outcome.boots, outcome.problem or "the batch ran to its end", outcome.console)
     return results, said
 
@@ -395,9 +401,9 @@ def on_wine(names, exe, work):
     return results, ""
 
 
-# ---- HX in DOSBox: WINDIGST.EXE at C:\ on the PATH, with or without MSVCRT.DLL
+# ---- HX in DOSBox or on FreeDOS: WINDIGST.EXE at C:\ on the PATH, with or without MSVCRT.DLL
 
-def on_hx(names, exe, dll, folder):
+def on_hx(names, exe, dll, folder, runner):
     results, said = {}, []
     steps = []
     for command in names:
@@ -405,9 +411,9 @@ def on_hx(names, exe, dll, folder):
         steps.append(hx.Step([a.encode("latin-1") for a in args], split_files(EXAMPLES[command])[0],
                              program=program.encode("latin-1"), levels=256))
     for label, with_dll in (("", True), ("no dll", False)):
-        platform = hx.Platform("dosbox", folder, exe, dll if with_dll else None, path=hx.PATH + b";C:\\")
+        platform = hx.Platform(runner, folder, exe, dll if with_dll else None, path=hx.PATH + b";C:\\")
         chosen = steps if with_dll else [s for s, c in zip(steps, names) if EXAMPLES[c].shown == "no dll"]
-        dones, problem, words_said = platform.run(chosen)
+        dones, problem, words_said = platform.run(chosen, boots=2)
         said.append(problem or "")
         said.append(words_said)
         for command, done in zip(names if with_dll else [c for c in names if EXAMPLES[c].shown == "no dll"],
@@ -434,7 +440,7 @@ def run_problems(example, run, flavour_after):
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--build-root", required=True)
-    parser.add_argument("--platforms", default="dosbox,freedos,wine,hx")
+    parser.add_argument("--platforms", default=",".join(LABELS))
     parser.add_argument("--work", default=None)
     args = parser.parse_args()
     chosen = args.platforms.split(",")
@@ -464,7 +470,7 @@ def main():
 
     host = pf.shared_dos_file("hx", "HDPMI32.EXE")
     absent = [] if host else ["../shared/dos/hx/HDPMI32.EXE"]
-    if "freedos" in chosen:
+    if "freedos" in chosen or "hx-freedos" in chosen:
         absent += fd.missing_files("jemmex")
     hx_folder = os.path.join(pf.SHARED_DOS, "hx")
     absent += [os.path.join(hx_folder, n) for n in hx.HX_FILES if not os.path.isfile(os.path.join(hx_folder, n))]
@@ -490,7 +496,7 @@ def main():
             elif platform == "wine":
                 results, said = on_wine(names, win_exe, place)
             else:
-                results, said = on_hx(names, win_exe, dll, hx_folder)
+                results, said = on_hx(names, win_exe, dll, hx_folder, "dosbox" if platform == "hx" else "freedos")
         except (RuntimeError, ValueError) as error:
             failed += support.report("%s: the session" % LABELS[platform], [str(error)])
             continue
