@@ -3,8 +3,8 @@
 as written on the platforms the manual names for its program: DOSDIGST in
 DOSBox and on FreeDOS in QEMU, WINDIGST under Wine and under HX (in DOSBox
 and on FreeDOS). An example is any line that starts with two blanks and a
-program name (DOSDIGST, WINDIGST, a path ending in one, or one after a
-">NAME " redirection) followed by a command in capitals, so a new example
+program name (DOSDIGST, WINDIGST, a path or drive ending in one, or one
+after a ">NAME " redirection) followed by a command in capitals, so a new example
 cannot escape: it fails until the table below says what it needs and
 prints. Where the manual shows what a run prints (section 6's run for
 ABC.TXT, the result file of section 3, the loader's line for a missing host,
@@ -62,7 +62,7 @@ NOT_EXAMPLES = {
     "  WINDIGST.EXE  Win32 console program for 32-bit and 64-bit Windows. Needs": "the table of programs",
 }
 
-EXAMPLE_LINE = re.compile(r"^  (>\S+ )?((?:\S*\\)?(DOSDIGST|WINDIGST)(?:\.EXE)?)(?= |$)")
+EXAMPLE_LINE = re.compile(r"^  (>\S+ )?((?:\S*[\\:])?(DOSDIGST|WINDIGST)(?:\.EXE)?)(?= |$)")
 PLATFORMS = {"DOSDIGST": ("dosbox", "freedos"), "WINDIGST": ("wine", "hx", "hx-freedos")}
 LABELS = {"dosbox": "DOSBox", "freedos": "FreeDOS in QEMU under JEMMEX", "wine": "Wine",
           "hx": "HX in DOSBox", "hx-freedos": "HX on FreeDOS in QEMU under JEMMEX"}
@@ -102,11 +102,16 @@ def zeros_run(name, count, override):
 @dataclass
 class Example:
     files: Dict[str, bytes]  # in its own current folder; "C:\\..." or "D:\\..." at that path
-    output: Callable[[], bytes]  # what it prints, by the end-to-end rules
+    output: Optional[Callable[[], bytes]]  # what it prints, by the end-to-end rules; None: as the manual says
     after: Dict[str, bytes] = field(default_factory=dict)  # files it leaves, as files names them
     not_on: Dict[str, str] = field(default_factory=dict)  # platform -> why it cannot run there
     shown: Optional[str] = None  # which lines of the manual show what it prints (SHOWN)
     sparse: Dict[str, int] = field(default_factory=dict)  # zero-filled files by their size
+    drive_d: bool = False  # under HX, the program in D:\\TOOLS with C: current (on_hx_drive_d)
+
+
+NOT_THE_DRIVE_RULE = {"wine": "the manual gives it for DOS under HX",
+                      "hx-freedos": "the manual gives it as measured in DOSBox (the FreeDOS runner has no D:)"}
 
 
 # What each example needs and prints, by the command as the manual writes it.
@@ -145,6 +150,14 @@ EXAMPLES = {
         lambda: win(b"D:\\IMAGES\\DISK.IMG", DISK) + e.writing(b"D:\\IMAGES\\DISK.MD5"),
         {"D:\\IMAGES\\DISK.MD5": e.result_text(b"D:\\IMAGES\\DISK.IMG", DISK)},
         not_on=not_under_hx("the manual gives it for Windows")),
+    "D:\\TOOLS\\WINDIGST ABC.TXT": Example(
+        {"ABC.TXT": b"abc"}, lambda: win(b"ABC.TXT", b"abc"), not_on=NOT_THE_DRIVE_RULE, drive_d=True),
+    "D:WINDIGST ABC.TXT": Example(
+        {"ABC.TXT": b"abc"}, None, not_on=NOT_THE_DRIVE_RULE, drive_d=True, shown="description"),
+    "DOSDIGST DATA*.BIN": Example(
+        {"DATA1.BIN": DATA1, "DATA2.BIN": DATA2, "DATA3.BIN": DATA2},
+        lambda: dos(b"DATA1.BIN", DATA1) + e.writing(b"DATA3.BIN", b"DATA4.BIN"),
+        {"DATA2.BIN": DATA2, "DATA3.BIN": DATA2, "DATA4.BIN": e.result_text(b"DATA1.BIN", DATA1)}),
     "WINDIGST DISK.IMG DISK.MD5": Example(
         {"DISK.IMG": DISK}, lambda: win(b"DISK.IMG", DISK) + e.writing(b"DISK.MD5"),
         {"DISK.MD5": e.result_text(b"DISK.IMG", DISK)},
@@ -172,12 +185,18 @@ def sections(text):
 
 
 def example_lines(text):
-    """(the line, its command) for every line that starts like an example."""
+    """(the line, its command, its description with the lines indented
+    further under it) for every line that starts like an example."""
     found = []
-    for line in text.split("\n"):
-        command = re.split(r"  +", line.strip(), maxsplit=1)[0]
+    lines = text.split("\n")
+    for index, line in enumerate(lines):
+        command, _, description = re.split(r"( {2,}|$)", line.strip(), maxsplit=1)
         if EXAMPLE_LINE.match(line) and line not in NOT_EXAMPLES and not re.search("[a-z]", command):
-            found.append((line, command))
+            for more in lines[index + 1:]:
+                if not re.match(r"^ {4,}\S", more):
+                    break
+                description += " " + more.strip()
+            found.append((line, command, description.strip()))
     return found
 
 
@@ -422,14 +441,51 @@ def on_hx(names, exe, dll, folder, runner):
     return results, "\n".join(said)
 
 
-def run_problems(example, run, flavour_after):
+def described(description):
+    """What an example's description says it prints: its quoted lines, and
+    its return code."""
+    quoted = re.findall(r'"([^"]*)"', description)
+    code = re.search(r"return code (\d+)", description)
+    return "".join(q + "\r\n" for q in quoted).encode(), int(code.group(1)) if code else 0
+
+
+def on_hx_drive_d(names, exe, dll, folder, work):
+    """Under HX in DOSBox with C: current, HX in C:\\HX on the PATH and the
+    program with its MSVCRT.DLL in D:\\TOOLS, D:'s current folder."""
+    drive, d_drive = os.path.join(work, "c"), os.path.join(work, "d")
+    for name in hx.HX_FILES:
+        support.put(os.path.join(drive, "HX", name), os.path.join(folder, name))
+    support.put(os.path.join(d_drive, "TOOLS", "WINDIGST.EXE"), exe)
+    support.put(os.path.join(d_drive, "TOOLS", "MSVCRT.DLL"), dll)
+    os.makedirs(os.path.join(drive, "O"))
+    commands = ['mount d "%s"' % d_drive, "D:", "cd \\TOOLS", "C:", "set PATH=C:\\HX",
+                "HDPMI32 -r > NUL", "HXLDR32 > NUL"]
+    for index, command in enumerate(names):
+        support.lay_out(os.path.join(drive, "T", "X%02d" % index), split_files(EXAMPLES[command])[0])
+        commands += ["cd \\T\\X%02d" % index, "%s > \\O\\X%02d.OUT" % (command, index)]
+        commands += box.errorlevel_lines("\\O\\X%02d.RC" % index)
+    said = box.run(work, drive, commands, timeout=240)
+    results = {}
+    for index, command in enumerate(names):
+        out = os.path.join(drive, "O", "X%02d.OUT" % index)
+        rc = os.path.join(drive, "O", "X%02d.RC" % index)
+        level = box.read(rc).strip() if os.path.exists(rc) else b""
+        results[command] = (box.read(out) if os.path.exists(out) else None,
+                            int(level) if level.isdigit() else None,
+                            support.files_of(os.path.join(drive, "T", "X%02d" % index)))
+    return results, said
+
+
+def run_problems(example, run, flavour_after, description):
     output, level, after = run
-    want = example.output()
+    want, code = example.output() if example.output else b"", 0
+    if example.shown == "description":
+        want, code = described(description)
     problems = []
     if output is None or not e.timed_match(want, output):
         problems.append("printed %r,\n    expected %r" % (output, want))
-    if level != 0:
-        problems.append("return code %r, expected 0" % level)
+    if level != code:
+        problems.append("return code %r, expected %d" % (level, code))
     for name, data in example.after.items():
         got = next((d for n, d in after.items() if flavour_after(n) == flavour_after(name)), None)
         if got != data:
@@ -450,8 +506,9 @@ def main():
 
     # Every example line has a row, every row a line, and some platform for it.
     lines = example_lines(text)
-    commands = [command for _, command in lines]
-    for line, command in lines:
+    commands = [command for _, command, _ in lines]
+    descriptions = {command: description for _, command, description in lines}
+    for line, command, _ in lines:
         if command not in EXAMPLES:
             failed += support.report("example %r" % line, ["no row in the check's table for %r" % command])
     for command in EXAMPLES:
@@ -496,7 +553,14 @@ def main():
             elif platform == "wine":
                 results, said = on_wine(names, win_exe, place)
             else:
-                results, said = on_hx(names, win_exe, dll, hx_folder, "dosbox" if platform == "hx" else "freedos")
+                runner = "dosbox" if platform == "hx" else "freedos"
+                results, said = on_hx([n for n in names if not EXAMPLES[n].drive_d], win_exe, dll, hx_folder,
+                                      runner)
+                on_d = [n for n in names if EXAMPLES[n].drive_d]
+                if on_d:
+                    more, more_said = on_hx_drive_d(on_d, win_exe, dll, hx_folder, place)
+                    results.update(more)
+                    said += "\n" + more_said
         except (RuntimeError, ValueError) as error:
             failed += support.report("%s: the session" % LABELS[platform], [str(error)])
             continue
@@ -504,7 +568,7 @@ def main():
         for command in names:
             example = EXAMPLES[command]
             run = results.get(command, (None, None, {}))
-            problems = run_problems(example, run, lambda n: n.replace("/", "\\").upper())
+            problems = run_problems(example, run, lambda n: n.replace("/", "\\").upper(), descriptions[command])
             if example.shown in ("run", "result file"):
                 problems += shown_problems(example.shown, parts, run)
             elif example.shown in ("no host", "no dll") and example.shown in results:
