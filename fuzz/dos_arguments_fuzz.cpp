@@ -1,16 +1,20 @@
 // Fuzz target: the argument vector that dosdigest's start-up builds, over the
 // stand-in PC. The input is a command line (the PSP's command tail, or CMDLINE)
 // and up to four response files; a model written here from the rules (white
-// space, quotes, backslash before a quote, "@" files read in turn but never one
+// space, quotes (a single one only where an argument begins), backslash before
+// a quote, a zero byte ending an argument's text, CMDLINE only when its
+// arguments begin with the tail, "@" files read in turn but never one
 // already being read and at most so many in all, patterns over a small fixed
 // tree, each name once) must give the same arguments byte for byte. So the
 // build terminates and every byte of the source is accounted for: in an
 // argument, or a separator, a quote, or an escape.
 //
 // Input: byte 0 bit 0 puts the command line in CMDLINE, beside a full tail
-// when bit 1 is set (CMDLINE is taken) and a short one when not (the tail is);
-// then segments split at each pair of zero bytes: the command line, then the
-// files R0 to R3.
+// when bit 1 is set and a short one when not (the tail is taken). The full
+// tail is the first 126 characters of CMDLINE's arguments, as a shell makes
+// it (padded with T when they are shorter); bit 2 changes its last byte, as
+// a tail beside a parent's CMDLINE. Then segments split at each pair of zero
+// bytes: the command line, then the files R0 to R3.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -98,30 +102,33 @@ std::vector<Argument> split(const std::string& text)
         if (i == text.size()) return out;
         Argument argument{"", false};
         char open = 0;
+        const std::size_t start = i;
+        std::string kept;  // every byte of the argument's text, the zero byte and after included
         while (i < text.size()) {
             char c = text[i];
             bool escaped_quote = c == '\\' && i + 1 < text.size() && (text[i + 1] == '"' || text[i + 1] == '\'');
             if (escaped_quote) {
-                argument.text += text[i + 1];
+                kept += text[i + 1];
                 i += 2;
             } else if (open != 0) {
                 if (c == open) {
                     open = 0;
                 } else {
-                    argument.text += c;
+                    kept += c;
                 }
                 ++i;
-            } else if (c == '"' || c == '\'') {
+            } else if (c == '"' || (c == '\'' && i == start)) {
                 open = c;
                 argument.quoted = true;
                 ++i;
             } else if (white(c)) {
                 break;
             } else {
-                argument.text += c;
+                kept += c;
                 ++i;
             }
         }
+        argument.text = kept.substr(0, kept.find('\0'));
         out.push_back(argument);
     }
 }
@@ -423,12 +430,30 @@ std::size_t past_program_name(const std::string& line)
     return at;
 }
 
-bool model_vector(const std::string& line, bool from_cmdline, std::vector<Argument>& out)
+std::string without_leading_white(const std::string& text)
+{
+    std::size_t at = 0;
+    while (at < text.size() && white(text[at])) ++at;
+    return text.substr(at);
+}
+
+// CMDLINE's arguments stand for the line when they begin with the full tail.
+bool continues(const std::string& arguments, const std::string& tail)
+{
+    std::string a = without_leading_white(arguments);
+    std::string t = without_leading_white(tail);
+    return a.compare(0, t.size(), t) == 0 && a.size() >= t.size();
+}
+
+bool model_vector(const std::string& line, const std::string& tail, std::vector<Argument>& out)
 {
     Model model;
-    if (from_cmdline) {
-        std::string value = line.substr(0, line.find('\0'));  // an environment string
-        add_text(model, value.substr(past_program_name(value)));
+    std::string value = line.substr(0, line.find('\0'));  // an environment string
+    std::string arguments = value.substr(past_program_name(value));
+    if (tail.size() == 126 && continues(arguments, tail)) {
+        add_text(model, arguments);
+    } else if (!tail.empty()) {
+        add_text(model, tail);
     } else {
         add_text(model, line.substr(0, 126));
     }
@@ -502,10 +527,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     InTree in_tree;
     const bool in_cmdline = (data[0] & 1) != 0;
     const bool tail_full = (data[0] & 2) != 0;
-    const bool from_cmdline = in_cmdline && tail_full;
-    // What the tail holds beside CMDLINE: 126 characters, or a short line.
-    const std::string beside_cmdline = tail_full ? " " + std::string(125, 'T') : " T";
+    const bool tail_stale = (data[0] & 4) != 0;
     std::vector<std::string> parts = segments(data + 1, size - 1);
+    // What the tail holds beside CMDLINE: 126 characters, or a short line.
+    std::string beside_cmdline = " T";
+    if (in_cmdline && tail_full) {
+        std::string value = parts[0].substr(0, parts[0].find('\0'));
+        beside_cmdline = (value.substr(past_program_name(value)) + std::string(126, 'T')).substr(0, 126);
+        if (tail_stale) beside_cmdline[125] = static_cast<char>(beside_cmdline[125] ^ 1);
+    }
     for (int i = 0; i < response_files; ++i) {
         std::string name = "r" + std::to_string(i);
         if (static_cast<std::size_t>(i + 1) < parts.size()) {
@@ -516,7 +546,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     std::vector<Argument> model;
-    if (!model_vector(in_cmdline && !tail_full ? beside_cmdline : parts[0], from_cmdline, model)) return 0;
+    // The model's source: CMDLINE beside a tail, or a tail alone (given as the line, no tail beside).
+    bool modelled = in_cmdline ? model_vector(parts[0], beside_cmdline, model) : model_vector(parts[0], "", model);
+    if (!modelled) return 0;
 
     standin::reset();
     if (in_cmdline) {

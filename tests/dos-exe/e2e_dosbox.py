@@ -26,7 +26,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
 import cases  # noqa: E402
 import dosbox_session as box  # noqa: E402
 import expected as e  # noqa: E402
-from run_cases import show  # noqa: E402
+from run_cases import run_environment, show  # noqa: E402
 from support import files_of, folder_problems, put, report  # noqa: E402
 
 SHORT_NAME = re.compile(rb"^[^.\\/ ]{1,8}(\.[^.\\/ ]{1,3})?$")
@@ -38,9 +38,10 @@ def dos_argument(argument):
     return b'""' if argument == b"" else argument
 
 
-def why_not_dos(case, longest_tail=126):
+def why_not_dos(case, longest_tail=126, with_environment=True):
     """None when the row can run on DOS, else the reason it cannot; a shell
-    may pass less of a command tail than DOS holds."""
+    may pass less of a command tail than DOS holds, and a runner may set no
+    environment for a row."""
     if "long-command-line" in case.tags:
         return "needs a command line longer than the DOS command tail"
     if "windows-names" in case.tags:
@@ -54,17 +55,19 @@ def why_not_dos(case, longest_tail=126):
     for argument in case.args:
         if set(argument) & SHELL_BYTES or any(b < 32 for b in argument):
             return "argument %r holds bytes that the DOS shell takes for itself" % argument
+    if case.env and not with_environment:
+        return "sets %s, which this runner does not" % ", ".join(sorted(case.env))
     return None
 
 
-def dos_rows(only, longest_tail=126):
+def dos_rows(only, longest_tail=126, with_environment=True):
     """The table's rows that DOS can express (only those named in only, if
     any); each other one is listed as skipped with its reason."""
     rows = []
     for case in cases.CASES:
         if only and case.name not in only:
             continue
-        reason = why_not_dos(case, longest_tail)
+        reason = why_not_dos(case, longest_tail, with_environment)
         if reason:
             print("skip %s: %s" % (case.name, reason))
         else:
@@ -106,7 +109,8 @@ def native_output(native, case):
         for name, data in case.files.items():
             put(os.path.join(directory, name), data)
         run = subprocess.run([native] + list(case.args), cwd=directory, stdout=subprocess.PIPE,
-                             stderr=subprocess.PIPE, stdin=subprocess.DEVNULL, timeout=60)
+                             stderr=subprocess.PIPE, stdin=subprocess.DEVNULL, timeout=60,
+                             env=run_environment(case))
         return run.stdout
 
 
@@ -140,10 +144,13 @@ def main():
             befores.append(files_of(directory))
             line = b"\\" + box.PROGRAM.encode() + b" " + b" ".join(dos_argument(a) for a in case.args) + b" > \\O\\C%03d.OUT" % index
             # DOSBox opens a redirection even when the "if" is false: jump round it.
-            commands += [b"cd \\T\\C%03d" % index, line,
+            # The row's environment, set before its run and cleared after.
+            setting = [b"set %s=%s" % (k.encode(), v.encode()) for k, v in sorted(case.env.items())]
+            clearing = [b"set %s=" % k.encode() for k in sorted(case.env)]
+            commands += setting + [b"cd \\T\\C%03d" % index, line,
                          b"if errorlevel 1 goto nonzero%03d" % index, b"goto next%03d" % index,
                          b":nonzero%03d" % index, b"echo nonzero> \\O\\C%03d.RC" % index,
-                         b":next%03d" % index, b"cd \\"]
+                         b":next%03d" % index, b"cd \\"] + clearing
         said = box.run(work, drive, commands, timeout=280)
 
         failed = 0

@@ -75,6 +75,14 @@ def main():
     args = parser.parse_args()
     host = os.environ.get("DPMI_HOST", "")
     rows = [row for row in lc.ROWS if not args.only or row.name in args.only]
+    for row in [row for row in rows if any(need.startswith("setup:") for need in row.needs)]:
+        print("skip %s: a row for a FreeDOS memory setup" % row.name)
+    rows = [row for row in rows if not any(need.startswith("setup:") for need in row.needs)]
+    if args.memory != "default":
+        # Without XMS the host takes its memory itself: the rows measured with XMS do not hold.
+        for row in [row for row in rows if "xms" in row.needs]:
+            print("skip %s: measured with XMS, which this setup has off" % row.name)
+        rows = [row for row in rows if "xms" not in row.needs]
     if not host:
         # Without a host only the rows that need none can run.
         print("SKIPPED the rows that need a DPMI host: none given (set DPMI_HOST=path of HDPMI32.EXE)")

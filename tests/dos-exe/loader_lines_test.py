@@ -26,7 +26,8 @@ PROGRAM = "C:\\DOSDIGST\\BIN\\DOSDIGST.EXE"
 HOST = "C:\\DOSDIGST\\BIN\\HDPMI32.EXE"
 HOST_NAME = loader_info.DEFAULT_HOST.decode()
 # The widest numbers: DOS's EXEC errors have two digits, a return code three,
-# and the 108 line's KiB figure seven (the image, .bss and stack below 4 GiB).
+# and the 108 line's KiB figure seven (the image below 1 GiB, a stack below
+# 4 GiB and the heap's first region: below 5.3 GiB).
 DOS_ERROR, RETURN_CODE, KIB = "88", "255", "4194303"
 
 # Each line as the loader prints it: labels of loader.asm's texts and the
@@ -37,14 +38,17 @@ LINES = {
           [PROGRAM, "t_colon", "t_host_memory", HOST]],
     104: [[PROGRAM, "t_colon", "t_no_host_1", HOST_NAME, "t_no_host_2"]],
     105: [[PROGRAM, "t_colon", HOST, "t_not_started", DOS_ERROR, "t_close_paren"],
-          [PROGRAM, "t_colon", HOST, "t_ran_1", RETURN_CODE, "t_ran_2"]],
+          [PROGRAM, "t_colon", HOST, "t_ran_1", RETURN_CODE, "t_ran_2"],
+          [PROGRAM, "t_colon", HOST, "t_host_not_program"],
+          [PROGRAM, "t_colon", HOST, "t_host_cut_short"]],
     106: [[PROGRAM, "t_colon", "t_no_switch"]],
     107: [[PROGRAM, "t_colon", "t_descriptors"]],
     108: [[PROGRAM, "t_colon", "t_ext_memory_1", KIB, "t_ext_memory_2"]],
     109: [[PROGRAM, "t_colon", "t_cannot_open"],
           [PROGRAM, "t_colon", "t_cannot_read"],
           ["t_load_error", "t_no_path"]],
-    110: [[PROGRAM, "t_colon", "t_cut_short"],
+    110: [["t_loader_cut"],
+          [PROGRAM, "t_colon", "t_cut_short"],
           [PROGRAM, "t_colon", "t_not_image"]],
 }
 
@@ -63,7 +67,7 @@ def main():
                         problems.append("%d: loader.asm has no text %s" % (code, part))
                         continue
                     used.add(part)
-                    line += texts[part].rstrip("\0")
+                    line += texts[part].rstrip("\0").rstrip("\r\n")
                 else:
                     line += part
             if len(line) > COLUMNS:

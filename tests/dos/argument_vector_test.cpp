@@ -25,7 +25,7 @@ protected:
 };
 
 struct SplitCase {
-    const char* tail;
+    std::string tail;
     Arguments expected;
 };
 
@@ -48,7 +48,18 @@ TEST_F(ArgumentVectorTest, SplitsTheCommandTailAsDosPassesIt)
         {" C:\\DIR\\FILE.BIN \\", {"C:\\DIR\\FILE.BIN", "\\"}},
         {" \"\" B", {"", "B"}},
         {" A \"\" ''", {"A", "", ""}},
-        {" #1'000 $FF", {"#1000 $FF"}},  // the apostrophe opens a quoted part
+        // An apostrophe opens a quoted part only where an argument begins.
+        {" IT'S.TXT", {"IT'S.TXT"}},
+        {" ABC.TXT #1'000 OUT2.TXT", {"ABC.TXT", "#1'000", "OUT2.TXT"}},
+        {" ab'cd ef'gh", {"ab'cd", "ef'gh"}},
+        {" 'a b'c'd e", {"a bc'd", "e"}},
+        {" \"a\"'b c'", {"a'b", "c'"}},
+        {" x \\'y z'", {"x", "'y", "z'"}},
+        // A NUL byte ends the argument's text, inside quotes too; the argument keeps its place.
+        {std::string(" ABC.TXT\0JUNK OUT.TXT", 21), {"ABC.TXT", "OUT.TXT"}},
+        {std::string(" \"A\0B C\" D", 11), {"A", "D"}},
+        {std::string(" \0X Y", 5), {"", "Y"}},
+        {std::string(" A\0\0\0", 5), {"A"}},
     };
     for (const SplitCase& split : cases) {
         EXPECT_EQ(from_tail(split.tail), split.expected) << "tail [" << split.tail << "]";
@@ -86,6 +97,12 @@ TEST_F(ArgumentVectorTest, ReadsResponseFiles)
         {"the same file twice", {{"LIST.TXT", "A"}}, " @LIST.TXT @LIST.TXT", {"A", "A"}},
         {"empty file", {{"LIST.TXT", ""}}, " X @LIST.TXT", {"X"}},
         {"@ alone", {}, " @", {"@"}},
+        {"apostrophes inside names and overrides", {{"LIST.TXT", "IT'S.TXT #1'000 'A B'"}}, " @LIST.TXT",
+         {"IT'S.TXT", "#1'000", "A B"}},
+        {"a NUL byte ends a name", {{"LIST.TXT", std::string("ABC.TXT\0JUNK OUT.TXT", 20)}}, " @LIST.TXT",
+         {"ABC.TXT", "OUT.TXT"}},
+        {"NUL bytes after the last name", {{"LIST.TXT", std::string("A.BIN\r\n\0\0\0\0", 11)}}, " @LIST.TXT",
+         {"A.BIN", ""}},
     };
     for (const ResponseCase& response : cases) {
         for (const auto& [name, bytes] : response.files) write_file(name, bytes);
@@ -164,6 +181,8 @@ TEST_F(PatternTest, ExpandsPatternsSortedByByteValue)
         {" ?.TXT", {"C.TXT"}},
         {" [AC].*", {"A.BIN", "C.TXT"}},
         {" [a-b].BIN", {"A.BIN", "B.BIN"}},
+        {" [a-b]*", {"A.BIN", "B.BIN"}},  // both ends of a range without regard to case
+        {" [A-b]*", {"A.BIN", "B.BIN"}},
         {" *.*", {"A.BIN", "B.BIN", "C.TXT", "README"}},
         {" README.*", {"README"}},
         {" *.XYZ", {"*.XYZ"}},
@@ -262,12 +281,25 @@ TEST_F(ArgumentVectorTest, CmdlineOnlyWhenTheTailIsFull)
     }
     ASSERT_GT(line.size(), 127u);
     const std::string stale = "CMDLINE=DOSDIGEST.EXE OTHER.TXT";
+    const std::string cut_tail = " A 'B C' " + std::string(117, 'D');  // 126 characters
+    ASSERT_EQ(cut_tail.size(), 126u);
     const CmdlineCase cases[] = {
         {"a long line", line.substr(0, 126), {"PATH=C:\\DOS", "CMDLINE=DOSDIGEST.EXE" + line, "TEMP=C:\\TMP"}, long_line},
         {"the length byte 127 that long-line shells leave", line.substr(0, 127),
          {"CMDLINE=DOSDIGEST.EXE" + line}, long_line},
-        {"a full tail and a quoted program name", tail_of(126), {"CMDLINE=\"C:\\MY DIR\\DOSDIGEST.EXE\" A 'B C'"},
-         {"A", "B C"}},
+        {"a full tail and a quoted program name", cut_tail,
+         {"CMDLINE=\"C:\\MY DIR\\DOSDIGEST.EXE\"" + cut_tail + "E 'F G'"}, {"A", "B C", std::string(117, 'D') + "E", "F G"}},
+        {"CMDLINE spaced otherwise before its arguments", cut_tail, {"CMDLINE=DOSDIGEST.EXE\t\t" + cut_tail.substr(1) + "E"},
+         {"A", "B C", std::string(117, 'D') + "E"}},
+        // A CMDLINE whose arguments do not begin with the tail is another command's.
+        {"a full tail beside a parent shell's CMDLINE", tail_of(126), {stale}, split_tail_of(126)},
+        {"length byte 127 beside a parent shell's CMDLINE", tail_of(127), {stale}, split_tail_of(126)},
+        {"CMDLINE shorter than the tail", cut_tail, {"CMDLINE=DOSDIGEST.EXE" + cut_tail.substr(0, 125)},
+         {"A", "B C", std::string(117, 'D')}},
+        {"CMDLINE that differs in the tail's last byte", cut_tail,
+         {"CMDLINE=DOSDIGEST.EXE" + cut_tail.substr(0, 125) + "X MORE"}, {"A", "B C", std::string(117, 'D')}},
+        {"CMDLINE that differs in case", cut_tail, {"CMDLINE=DOSDIGEST.EXE a 'b c' " + std::string(117, 'D') + "E"},
+         {"A", "B C", std::string(117, 'D')}},
         {"a full tail, no CMDLINE", tail_of(126), {}, split_tail_of(126)},
         {"length byte 127, no CMDLINE: the 126 characters there are", tail_of(127), {}, split_tail_of(126)},
         {"125 characters: whole, whatever CMDLINE holds", tail_of(125), {stale}, split_tail_of(125)},
@@ -300,13 +332,32 @@ TEST_F(ArgumentVectorTest, LinesAroundTheTailsRoomComeBackWhole)
     }
 }
 
+// A shell that knows no CMDLINE cuts a long line to the tail and leaves the
+// environment as it is: a parent's CMDLINE there is not this command's.
+TEST_F(ArgumentVectorTest, ShellWithoutCmdlineLeavesAStaleOne)
+{
+    standin::Switches switches;
+    switches.shell_sets_no_cmdline = true;
+    restart(switches);
+    const std::string stale = "CMDLINE=DOSDIGST OTHER.TXT";
+    for (std::size_t n : {126u, 127u, 140u}) {
+        standin::set_environment({stale});
+        standin::set_arguments("DOSDIGST", split_tail_of(n));
+        ASSERT_EQ(standin::pc().command_tail, tail_of(n).substr(0, 126)) << n;
+        ASSERT_EQ(standin::pc().environment, stale + std::string(2, '\0')) << n;
+        dos::build_argument_vector();
+        EXPECT_EQ(side_arguments(), split_tail_of(std::min<std::size_t>(n, 126))) << n;
+    }
+}
+
 // The stand-in's command line from the host's arguments: whatever they hold,
 // the side splits them back as given.
 TEST_F(ArgumentVectorTest, HostArgumentsComeBackAsGiven)
 {
     const Arguments tricky = {
         "plain", "two words", "", "it's", "say \"hi\"", "a\\\"b", "C:\\my dir\\", "trailing\\\\",
-        "\\", "'", "\"", "tab\there", "@not-a-file ", "end\\'",
+        "\\", "'", "\"", "tab\there", "@not-a-file ", "end\\'", "IT'S.TXT", "#1'000", "'lead", "mid\\'x",
+        "a' b", "''",
     };
     for (const std::string& argument : tricky) {
         standin::set_arguments("dosdigest", {argument});
@@ -319,6 +370,28 @@ TEST_F(ArgumentVectorTest, HostArgumentsComeBackAsGiven)
     standin::set_arguments("/usr/local/bin/dos digest", many);
     dos::build_argument_vector();
     EXPECT_EQ(side_arguments(), many);
+
+    // As typed: an apostrophe inside an argument goes into the tail unquoted.
+    standin::set_arguments("dosdigest", {"IT'S.TXT", "#1'000"});
+    EXPECT_EQ(standin::pc().command_tail, " IT'S.TXT #1'000");
+}
+
+// A response file that is a character device is not read (NUL and CLOCK$
+// never end): the argument stays as given, and the device is closed again.
+TEST_F(ArgumentVectorTest, DevicesAreNoResponseFiles)
+{
+    standin::Switches switches;
+    switches.memory_limit = 1 << 20;  // a device read to its end would end here, not fill the host
+    restart(switches);
+    make_directory("SUB");
+    for (const char* tail : {" @NUL", " @nul.txt", " @CLOCK$", " @clock$.x", " @SUB\\NUL", " @C:NUL", " @\\NUL"}) {
+        EXPECT_EQ(from_tail(std::string(tail)), Arguments{std::string(tail + 1)}) << tail;
+        for (int handle = 5; handle < standin::dos_handles; ++handle) {
+            EXPECT_FALSE(standin::pc().files[handle].used) << tail << ": handle " << handle << " left open";
+        }
+    }
+    write_file("LIST.TXT", "A.BIN @NUL B.OUT");
+    EXPECT_EQ(from_tail(" @LIST.TXT"), (Arguments{"A.BIN", "@NUL", "B.OUT"}));
 }
 
 struct MemoryCase {

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "pc_fixture.h"
@@ -76,6 +77,24 @@ TEST_F(PcTest, CreateNewReportsAnExistingFile)
     EXPECT_EQ(result.error, 0x50);  // DOS: file exists
     dos::DosResult missing = dos::dos_open("NONE.TXT", 8, dos::access_read, handle);
     EXPECT_EQ(missing.error, 0x02);  // DOS: file not found
+}
+
+// A name and its terminator stay inside the transfer buffer's name room: the
+// find record follows it. A name that fills the room is refused before DOS.
+TEST_F(PcTest, NamesStayInsideTheirRoom)
+{
+    const char marker = '\x5A';
+    for (std::uint32_t length : {dos::transfer_name_room - 1, dos::transfer_name_room, dos::transfer_name_room + 1}) {
+        dos::transfer_write(dos::transfer_name_room, &marker, 1);
+        std::string name(length, 'N');
+        std::uint16_t handle = 0;
+        EXPECT_EQ(dos::dos_open(name.data(), length, dos::access_read, handle).error, 0x03) << length;
+        EXPECT_EQ(dos::dos_create_new(name.data(), length, handle).error, 0x03) << length;
+        EXPECT_EQ(dos::dos_delete(name.data(), length).error, 0x03) << length;
+        char after = 0;
+        dos::transfer_read(dos::transfer_name_room, &after, 1);
+        EXPECT_EQ(after, marker) << "a name of " << length << " bytes wrote past the room";
+    }
 }
 
 TEST_F(PcTest, AccessPastASelectorsLimitFaults)

@@ -6,7 +6,8 @@ so that the programs' upper-cased names must match them without regard to case),
 the arguments, the exact bytes expected on standard output for a flavour
 ("win" or "dos"), and the files expected afterwards (bytes, or None for absent).
 Every file that existed before and is not listed in `after` must be unchanged.
-Tags say which runners can take a row: "long-command-line" needs more than a
+A row's env is set beside the run's own environment (on DOS by SET before it,
+cleared after). Tags say which runners can take a row: "long-command-line" needs more than a
 DOS command tail holds, "byte-names" needs arguments that are not plain ASCII,
 "windows-names" follows how Windows reads file names (DOS has rules of its own).
 """
@@ -40,6 +41,7 @@ class Case:
     files: Dict[str, bytes] = field(default_factory=dict)
     after: Dict[str, Optional[bytes]] = field(default_factory=dict)
     tags: frozenset = frozenset()
+    env: Dict[str, str] = field(default_factory=dict)
 
 
 def simple(name, args, files, data, upper, size_override=None, hashed_bytes=None, tags=frozenset()):
@@ -110,6 +112,11 @@ def command_line_cases():
         simple("ignored-argument", [b"!x", b"abc.txt"], {"abc.txt": ABC}, ABC, b"ABC.TXT"),
         # The start-up expands a pattern before the driver counts: one match is one input.
         simple("wildcard-matching-one-file", [b"a*.txt"], {"abc.txt": ABC, "x.bin": b"x"}, ABC, b"ABC.TXT"),
+        # dosdigest's lists of characters: a range in lower case takes both
+        # ends without regard to case (XYZ.TXT is past C); Windows has no lists.
+        Case("wildcard-range-in-lower-case", [b"[a-c]*.txt"],
+             lambda f: hashed(b"ABC.TXT", ABC, f) if f == "dos" else e.BANNER + e.open_failure(b"[A-C]*.TXT"),
+             files={"abc.txt": ABC, "xyz.txt": b"xyz"}),
         Case("name-with-high-bytes", [b"\xe9t\xe9.bin"], banner_only(e.open_failure(b"\xe9T\xe9.BIN")),
              tags=frozenset({"byte-names"})),
     ]
@@ -199,5 +206,45 @@ def windows_name_cases():
     ]
 
 
-CASES = (command_line_cases() + sizing_cases() + block_edge_cases() + result_file_cases()
+def argument_vector_cases():
+    """What dosdigest's start-up makes of its command line names only files
+    the user named; windigest takes each argument as it comes."""
+    data = pattern(20000)
+    banner_only = lambda text: (lambda f: e.BANNER + text)
+    grouped = data[:1000]
+    # A tail of exactly 126 characters, full, so CMDLINE is looked at: the
+    # parent's CMDLINE names another file. The second variable makes the
+    # stand-in PC's shell one that sets no CMDLINE, as DOSBox's.
+    ignored = b"!" + b"-" * 116
+    stale = {"CMDLINE": "DOSDIGST OTHER.TXT", "DOSDIGEST_SHELL_NO_CMDLINE": "1"}
+    return [
+        # Character devices are no response files: the argument stays, and no
+        # file of that name is there (the device's own name has no "@").
+        Case("response-file-nul-device", [b"@nul"], banner_only(e.open_failure(b"@NUL"))),
+        Case("response-file-clock-device", [b"@clock$"], banner_only(e.open_failure(b"@CLOCK$"))),
+        Case("cmdline-stale-beside-a-full-tail", [b"abc.txt", ignored],
+             lambda f: hashed(b"ABC.TXT", ABC, f), files={"abc.txt": ABC, "other.txt": b"other"}, env=stale),
+        # An apostrophe inside an argument is an ordinary character. The file
+        # is made by the program itself: mtools, which writes FreeDOS's disk,
+        # turns IT'S.TXT into IT_S~1.TXT.
+        Case("apostrophe-in-a-missing-input", [b"it's.txt"], banner_only(e.open_failure(b"IT'S.TXT"))),
+        Case("apostrophe-in-an-output-name", [b"abc.txt", b"o'k.txt"],
+             lambda f: hashed(b"ABC.TXT", ABC, f) + e.writing(b"O'K.TXT"),
+             files={"abc.txt": ABC}, after={"O'K.TXT": RESULT_ABC}),
+        Case("grouped-override-before-a-name", [b"data.bin", b"#1'000", b"out2.txt"],
+             lambda f: hashed(b"DATA.BIN", data, f, 1000, grouped) + e.writing(b"OUT2.TXT"),
+             files={"data.bin": data}, after={"OUT2.TXT": e.result_text(b"DATA.BIN", grouped)}),
+        # In a response file: a name quoted with apostrophes holds its blank;
+        # a NUL byte ends a name, and what follows it in that name is dropped.
+        Case("response-file-quoted-name-with-a-blank", [b"@list.rsp"],
+             lambda f: e.BANNER + e.open_failure(b"NO SUCH.TXT" if f == "dos" else b"@LIST.RSP"),
+             files={"list.rsp": b"'no such.txt'\r\n"}),
+        Case("response-file-nul-byte-in-a-name", [b"@list.rsp"],
+             lambda f: (hashed(b"ABC.TXT", ABC, f, 2, ABC[:2]) if f == "dos"
+                        else e.BANNER + e.open_failure(b"@LIST.RSP")),
+             files={"abc.txt": ABC, "list.rsp": b"abc.txt\x00junk #2\r\n"}),
+    ]
+
+
+CASES = (command_line_cases() + argument_vector_cases() + sizing_cases() + block_edge_cases() + result_file_cases()
          + windows_name_cases())

@@ -25,15 +25,24 @@ def show(data):
     return [repr(line) for line in data.split(b"\n")]
 
 
+def run_environment(case):
+    """This process's environment with the row's beside it; a CMDLINE of the
+    shell that started the tests is no row's."""
+    env = {k: v for k, v in os.environ.items() if k != "CMDLINE"}
+    env.update(case.env)
+    return env
+
+
 def run_case(case, args):
     problems = []
     with tempfile.TemporaryDirectory(prefix="e2e-") as directory:
         lay_out(directory, case.files)
         before = files_of(directory)
         command = args.launcher + [args.program] + [a if isinstance(a, bytes) else a.encode() for a in case.args]
+        env = run_environment(case)
         try:
             run = subprocess.run(command, cwd=directory, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                                 stdin=subprocess.DEVNULL, timeout=args.timeout)
+                                 stdin=subprocess.DEVNULL, timeout=args.timeout, env=env)
         except subprocess.TimeoutExpired:
             return ["timed out after %d s" % args.timeout]
         want = case.stdout(args.flavour)

@@ -158,4 +158,49 @@ def response_file_cases():
     ]
 
 
-CASES = count_cases() + pattern_cases() + size_cases() + byte_cases() + dos_line_cases() + response_file_cases()
+def argument_vector_cases():
+    """The argument vector never names a file the user did not name."""
+    # A device read to its end fills memory: with 16 MiB the fault ends at
+    # "No memory to gather arguments" at once, not with the host's memory.
+    small = {"dos": {"DOSDIGEST_FAULT_MEMORY_LIMIT": str(16 << 20)}}
+    # A parent's CMDLINE beside a full tail, through a shell that sets none
+    # of its own (as DOSBox's): the tail is this command's line.
+    stale = {"dos": {"CMDLINE": "DOSDIGST OTHER.TXT", "DOSDIGEST_SHELL_NO_CMDLINE": "1"}}
+    stale_files = {"data.bin": DATA, "other.txt": b"other"}
+    grouped = DATA[:1000]
+    saved_grouped = e.result_text(b"DATA.BIN", grouped)
+    dos_only_after = lambda name, text: (lambda flavour: {name: text if flavour == "dos" else None})
+    return [
+        # Character devices are never read as response files: the argument
+        # stays, and no file has that name.
+        Case("response-file-nul-device", [b"@nul"], banner_then(e.open_failure(b"@NUL")), env=small),
+        Case("response-file-clock-device", [b"@CLOCK$"], banner_then(e.open_failure(b"@CLOCK$")), env=small),
+        Case("response-file-device-in-a-directory", [b"@sub\\nul.txt"],
+             banner_then(e.open_failure(b"@SUB\\NUL.TXT")), files={"sub/": None}, env=small),
+        Case("response-file-names-a-device", [b"@list.rsp"], data_run(e.writing(b"@NUL")), flavours=("dos",),
+             files={"data.bin": DATA, "list.rsp": b"data.bin @nul"}, after={"@NUL": RESULT}, env=small),
+        Case("cmdline-stale-beside-a-full-tail", [b"data.bin", b"!" + b"-" * 115], data_run(),
+             files=stale_files, env=stale),
+        Case("cmdline-stale-beside-a-cut-line", [b"data.bin", b"!" + b"-" * 300], data_run(),
+             files=stale_files, env=stale),
+        # An apostrophe inside an argument is an ordinary character.
+        Case("apostrophes-in-names", [b"it's.txt", b"o'k.txt"],
+             lambda flavour: hashed(b"IT'S.TXT", DATA, flavour) + e.writing(b"O'K.TXT"),
+             files={"it's.txt": DATA}, after={"O'K.TXT": e.result_text(b"IT'S.TXT", DATA)}),
+        Case("grouped-override-before-a-name", [b"data.bin", b"#1'000", b"out2.txt"],
+             data_run(e.writing(b"OUT2.TXT"), size_override=1000, hashed_bytes=grouped),
+             files={"data.bin": DATA}, after={"OUT2.TXT": saved_grouped}),
+        # A NUL byte in a response file ends that name; the rest of it is dropped.
+        Case("response-file-nul-byte-in-a-name", [b"@list.rsp"],
+             lambda flavour: (hashed(b"DATA.BIN", DATA, flavour) + e.writing(b"OUT.TXT") if flavour == "dos"
+                                   else e.BANNER + e.open_failure(b"@LIST.RSP")),
+             files={"data.bin": DATA, "list.rsp": b"data.bin\x00junk out.txt\r\n"},
+             after=dos_only_after("OUT.TXT", RESULT)),
+        # A name that starts with one is empty, and an empty argument ends the scan.
+        Case("response-file-nul-byte-starts-a-name", [b"@list.rsp"], data_run(), flavours=("dos",),
+             files={"data.bin": DATA, "list.rsp": b"data.bin \x00out.txt"}, after={"OUT.TXT": None}),
+    ]
+
+
+CASES = (count_cases() + pattern_cases() + size_cases() + byte_cases() + dos_line_cases() + response_file_cases()
+         + argument_vector_cases())

@@ -49,7 +49,7 @@ def main():
     native = native_or_none(args.native)
     if native is None:
         return 1
-    rows = dos_rows(args.only, fd.MAX_TAIL)
+    rows = dos_rows(args.only, fd.MAX_TAIL, with_environment=False)
 
     def boot(share):
         session = fd.Session(args.exe, NAME, args.memory, beside={"HDPMI32.EXE": fd.shared(fd.HOST)})

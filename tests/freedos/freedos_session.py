@@ -314,10 +314,11 @@ class Session:
     start first, a timeout for each boot (default from the number of runs), and
     how many times a boot that overran it is made afresh and tried again.
     disk_d: a disk image of the test's own (see small_disk) that DOS sees as
-    D:, left as the boot leaves it for the test to read."""
+    D:, left as the boot leaves it for the test to read. memory_mib: the
+    machine's memory in all."""
 
     def __init__(self, program=None, name=None, memory=DEFAULT_MEMORY, start=(), beside=None,
-                 timeout=None, work=None, helpers=None, retries=1, disk_d=None, during=None):
+                 timeout=None, work=None, helpers=None, retries=1, disk_d=None, memory_mib=32, during=None):
         if memory not in MEMORY:
             raise ValueError("memory setup %r: one of %s" % (memory, ", ".join(MEMORY)))
         self.program = program
@@ -330,6 +331,7 @@ class Session:
         self.helpers = helpers
         self.retries = retries
         self.disk_d = disk_d
+        self.memory_mib = memory_mib
         self.during = during  # called with QEMU's monitor while it runs (key_presses.py)
 
     def batch(self, runs):
@@ -405,7 +407,8 @@ class Session:
             make_floppy(floppy, self.memory)
             image, cylinders = make_disk(disk, stage)
             began = time.monotonic()
-            status, console, problem = boot(floppy, disk, cylinders, timeout, bios, self.disk_d, self.during)
+            status, console, problem = boot(floppy, disk, cylinders, timeout, bios, self.disk_d,
+                                           self.memory_mib, self.during)
             seconds = time.monotonic() - began
             with open(bios, "rb") as f:
                 stalls = f.read().count(IDE_STALL)
@@ -457,7 +460,7 @@ def upper_case(directory):
                 os.rename(os.path.join(root, name), os.path.join(root, name.upper()))
 
 
-def boot(floppy, disk, cylinders, timeout, bios_log, disk_d=None, during=None):
+def boot(floppy, disk, cylinders, timeout, bios_log, disk_d=None, memory_mib=32, during=None):
     """Boots FreeDOS from the floppy with C: and waits for QEMU to end; returns
     (exit status or None, QEMU's own output, problem or None).
 
@@ -471,7 +474,7 @@ def boot(floppy, disk, cylinders, timeout, bios_log, disk_d=None, during=None):
     during, if given, is called in a thread of its own with the path of QEMU's
     monitor socket while QEMU runs (to press keys, say)."""
     command = [
-        "qemu-system-i386", "-nodefaults", "-accel", "tcg", "-m", "32", "-vga", "std",
+        "qemu-system-i386", "-nodefaults", "-accel", "tcg", "-m", str(memory_mib), "-vga", "std",
         "-display", "none", "-no-reboot",
         "-chardev", "file,id=bios,path=%s" % bios_log, "-device", "isa-debugcon,iobase=0x402,chardev=bios",
         "-drive", "file=%s,format=raw,if=floppy,index=0" % floppy,

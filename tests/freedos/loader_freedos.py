@@ -18,7 +18,8 @@ so that a failed row whose command FreeCOM itself refused says so.
 
 DIR holds MEMINFO.COM, KEEPMEM.COM, STANDIN.COM and FAKEDPMI.COM (built
 from tests/dos-exe/helpers). Rows that need what only DOSBox can do are
-listed as skipped with the reason.
+listed as skipped with the reason. A row for one memory setup ("setup:jemmex")
+runs only there, on a machine of its memory_mib, in boots of that size.
 """
 import argparse
 import concurrent.futures
@@ -114,25 +115,38 @@ def main():
     for row in lc.ROWS:
         if args.only and row.name not in args.only:
             continue
-        reasons = [CANNOT[need] for need in sorted(row.needs)]
+        cannot = dict(CANNOT, xms="no XMS driver in this setup") if args.memory == "none" else CANNOT
+        setups = {need[len("setup:"):] for need in row.needs if need.startswith("setup:")}
+        if setups:
+            # A row for one setup says the machine's memory as well.
+            cannot = {key: why for key, why in cannot.items() if key != "memory-size"}
+            if args.memory not in setups:
+                continue
+        reasons = [cannot[need] for need in sorted(row.needs) if need in cannot]
         if reasons:
             print("skip %s: %s" % (row.name, "; ".join(reasons)))
         else:
             rows.append(row)
-    shares = shares_of(rows, args.boots)
+    # Rows of one machine size share boots of that size.
+    sizes = sorted({row.memory_mib for row in rows})
+    shares = [(size, share) for size in sizes
+              for share in shares_of([row for row in rows if row.memory_mib == size], args.boots)]
     numbered, number = [], 0
-    for share in shares:
+    sizes_of = []
+    for size, share in shares:
         numbered.append([(row, root_of(number + i)) for i, row in enumerate(share)])
+        sizes_of.append(size)
         number += len(share)
 
-    def boot(share):
+    def boot(share_and_size):
+        share, size = share_and_size
         beside = files_of([r for r, _ in share], [root for _, root in share], parts)
         beside["SCREEN.COM"] = fd.helper("screen")
-        session = fd.Session(memory=args.memory, beside=beside)
+        session = fd.Session(memory=args.memory, beside=beside, memory_mib=size or 32)
         return session.run([run for row, root in share for run in runs_of(row, root)] + [fd.screen_dump_run()])
 
-    with concurrent.futures.ThreadPoolExecutor(len(numbered)) as pool:
-        outcomes = list(pool.map(boot, numbered))
+    with concurrent.futures.ThreadPoolExecutor(min(len(numbered), max(3, args.boots))) as pool:
+        outcomes = list(pool.map(boot, zip(numbered, sizes_of)))
 
     failed = 0
     for share, outcome in zip(numbered, outcomes):

@@ -22,6 +22,10 @@ DEFAULT_STACK = 1 << 20            # bytes of the program's stack
 DEFAULT_TRANSFER = 16 * 1024       # bytes of the transfer buffer in DOS memory
 DEFAULT_HOST = b"HDPMI32.EXE"      # the DPMI host program started when none is active
 
+# Bytes of the run time's first heap region, a DPMI block of its own that the
+# start-up takes at once: the loader counts it in the memory the program needs.
+HEAP_FIRST_REGION = 256 * 1024
+
 
 @dataclass(frozen=True)
 class Field:
@@ -75,8 +79,8 @@ def default_of(field):
 
 
 def nasm_text():
-    """The block as the loader assembles it, with a label per field and
-    INFO_<FIELD>_BYTES for the room of each."""
+    """The block as the loader assembles it, with a label per field,
+    INFO_<FIELD>_BYTES for the room of each and HEAP_FIRST_REGION."""
     lines = ["; The loader's information block, written by tools/dos/loader_info.py from",
              "; its table when the build is configured: change the table, not this file.",
              "info:"]
@@ -100,19 +104,22 @@ def nasm_text():
     width = max(len(name) for name in names) + 1
     for field, name in zip(FIELDS, names):
         lines.append("%sequ     %d" % (name.ljust(width), field.bytes))
+    lines.append("%sequ     %d" % ("HEAP_FIRST_REGION".ljust(width), HEAP_FIRST_REGION))
     return "\n".join(lines) + "\n"
 
 
 def cxx_text():
     """The block as the run time reads it: the struct and, for the assembler
-    text of the entry point, LOADER_INFO_<FIELD>_AT and LOADER_INFO_BYTES."""
+    text of the entry point, LOADER_INFO_<FIELD>_AT and LOADER_INFO_BYTES;
+    LOADER_HEAP_FIRST_REGION for the heap."""
     types = {"u16": "std::uint16_t %s;", "u32": "std::uint32_t %s;", "text": "char %s[%d];"}
     lines = ["// The loader's information block, written by tools/dos/loader_info.py from",
              "// its table when the build is configured: change the table, not this file.",
              "#pragma once", "", "#include <cstddef>", "#include <cstdint>", ""]
     for field in FIELDS:
         lines.append("#define LOADER_INFO_%s_AT %d" % (field.name.upper(), AT[field.name]))
-    lines += ["#define LOADER_INFO_BYTES %d" % BYTES, "", "namespace runtime {", "",
+    lines += ["#define LOADER_INFO_BYTES %d" % BYTES, "#define LOADER_HEAP_FIRST_REGION %d" % HEAP_FIRST_REGION,
+              "", "namespace runtime {", "",
               "#pragma pack(push, 1)", "struct LoaderInfo {"]
     members = [types["text"] % (field.name, field.bytes) if field.kind == "text" else types[field.kind] % field.name
                for field in FIELDS]

@@ -32,13 +32,15 @@ def all_texts(path=LOADER):
 
 
 def printed_texts(path=LOADER):
-    """{label: text} of the zero-terminated texts with a word in them: what the
-    loader prints (PATH= and the section names are compared, not shown; ": "
-    and the line end belong to every line)."""
+    """{label: text} of the zero-terminated texts with a word in them, and of
+    the whole lines (ending in CR LF, the check for a cut loader's own): what
+    the loader prints (PATH= and the section names are compared, not shown;
+    ": " and the line end belong to every line)."""
     printed = {}
     for name, assembled in all_texts(path).items():
-        text = assembled[:-1]
-        if assembled.endswith("\0") and re.search(r"[A-Za-z]{2}", text) and text.isprintable():
+        end = "\r\n" if assembled.endswith("\r\n") else "\0"
+        text = assembled[:-len(end)]
+        if assembled.endswith(end) and re.search(r"[A-Za-z]{2}", text) and text.isprintable():
             printed[name] = text
     if len(printed) < 10:
         raise ValueError("loader.asm: only %d texts found; has its layout changed?" % len(printed))

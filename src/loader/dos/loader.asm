@@ -35,7 +35,12 @@ COFF_SECTION_COUNT      equ 2
 COFF_OPTIONAL_SIZE      equ 16
 COFF_FLAGS              equ 18
 COFF_AOUT_MAGIC         equ COFF_FILE_BYTES + 0
+COFF_TEXT_BYTES         equ COFF_FILE_BYTES + 4
+COFF_DATA_BYTES         equ COFF_FILE_BYTES + 8
+COFF_BSS_BYTES          equ COFF_FILE_BYTES + 12
 COFF_ENTRY              equ COFF_FILE_BYTES + 16
+COFF_TEXT_START         equ COFF_FILE_BYTES + 20
+COFF_DATA_START         equ COFF_FILE_BYTES + 24
 SECTION_NAME_BYTES      equ 8
 SECTION_VADDR           equ 12
 SECTION_SIZE            equ 16
@@ -52,6 +57,8 @@ RC_EXT_MEMORY   equ 108
 RC_FILE_ACCESS  equ 109
 RC_BAD_IMAGE    equ 110
 
+LOADER_MARK     equ 'DDLE'                      ; the loader's last four bytes
+
 ; ---------------------------------------------------------------------------
 ; The MZ header: DOS loads the loader alone (its file length), gives it at
 ; least its own variables and stack, and as much more as there is, which the
@@ -64,17 +71,51 @@ RC_BAD_IMAGE    equ 110
         dw      HEADER_BYTES / 16               ; header paragraphs
         dw      (variables_end - body_end + 15) / 16 ; least extra paragraphs
         dw      0FFFFh                          ; most extra paragraphs
-        dw      0                               ; SS (from the load segment)
+        dw      STUB_BYTES / 16                 ; SS (from the load segment)
         dw      stack_top                       ; SP
         dw      0                               ; checksum
-        dw      start                           ; IP
+        dw      stub                            ; IP
         dw      0                               ; CS
         dw      1Ch                             ; relocation table
         dw      0                               ; overlay
         dd      0
 
 ; ---------------------------------------------------------------------------
-        section body follows=header vstart=0
+; The first code run: DOS loads a file cut short as far as it goes and runs
+; whatever lies in memory beyond, so before any other code or text of the
+; loader is used, the mark at the loader's end must be there. It is cleared
+; once seen, so that a loader left in memory by an earlier run cannot stand
+; in for a missing one. Its own line and code come before anything else; only
+; a cut inside the MZ header or this code is beyond help. The body follows at
+; the next paragraph, as the loader's segment.
+        section stub follows=header vstart=0
+stub:
+        mov     ax, cs
+        add     ax, STUB_BYTES / 16
+        mov     ds, ax
+        cmp     dword [loader_mark], LOADER_MARK
+        jne     .cut
+        mov     dword [loader_mark], 0
+        push    ax
+        push    word start
+        retf
+.cut:
+        push    cs
+        pop     ds
+        mov     ah, 40h
+        mov     bx, 1
+        mov     cx, t_loader_cut_end - t_loader_cut
+        mov     dx, t_loader_cut
+        int     21h
+        mov     ax, 4C00h + RC_BAD_IMAGE
+        int     21h
+t_loader_cut    db      'Load error: the program', 39, 's file is cut short', 13, 10
+t_loader_cut_end:
+        align   16, db 0
+STUB_BYTES      equ     $ - stub
+
+; ---------------------------------------------------------------------------
+        section body follows=stub vstart=0
 
 ; The information block, at offset 0 of the loader's segment: its fields
 ; and the settings as assembled (stack, transfer, host) come from the table of
@@ -97,6 +138,8 @@ t_not_started   db      ' failed (DOS error ', 0
 t_ran_1         db      ' returned ', 0
 t_ran_2         db      ', no host', 0
 t_close_paren   db      ')', 0
+t_host_not_program db   ' is not a DOS program', 0
+t_host_cut_short db     ' is cut short', 0
 t_no_switch     db      'the DPMI host did not switch to 32-bit mode', 0
 t_descriptors   db      'the DPMI host gave no descriptors', 0
 t_ext_memory_1  db      'not enough extended memory (', 0
@@ -317,8 +360,33 @@ check_image:
         jne     .not_image
         add     di, COFF_SECTION_BYTES
         loop    .section_name
+        ; The optional header repeats the sections' sizes and starts: a
+        ; difference is damage, whichever copy holds it.
+        mov     si, repeated_fields
+        mov     cx, REPEATED_FIELDS
+.repeated:
+        lodsw
+        xchg    ax, bx
+        lodsw
+        xchg    ax, di
+        mov     eax, [bx]
+        cmp     eax, [di]
+        jne     .not_image
+        loop    .repeated
+        ; The file holds the image in one piece behind the headers: .text
+        ; after them, .data as far behind .text as in memory.
+        mov     eax, [text_file_at]
+        cmp     eax, COFF_HEADERS
+        jb      .not_image
+        mov     eax, [data_file_at]
+        sub     eax, [text_file_at]
+        mov     edx, [data_vaddr]
+        sub     edx, [text_vaddr]
+        cmp     eax, edx
+        jne     .not_image
         ; Addresses: .text from 4 KiB up, .data above it, .bss above that,
-        ; all below 1 GiB; the entry point inside .text.
+        ; all below 1 GiB; the entry point at the start of .text, where the
+        ; image puts it.
         mov     eax, [text_vaddr]
         cmp     eax, 1000h
         jb      .not_image
@@ -339,10 +407,8 @@ check_image:
         mov     [image_end], eax
         mov     eax, [coff + COFF_ENTRY]
         mov     [entry_point], eax
-        sub     eax, [text_vaddr]
-        jb      .not_image
-        cmp     eax, [text_size]
-        jae     .not_image
+        cmp     eax, [text_vaddr]
+        jne     .not_image
         ; The file holds both sections' bytes.
         mov     si, text_header
         call    section_in_file
@@ -363,6 +429,15 @@ check_image:
         mov     al, RC_BAD_IMAGE
         mov     si, t_not_image
         jmp     fail
+
+; The optional header's copies of the section headers' fields, and those fields.
+repeated_fields:
+        dw      coff + COFF_TEXT_BYTES, text_size
+        dw      coff + COFF_DATA_BYTES, data_size
+        dw      coff + COFF_BSS_BYTES, bss_size
+        dw      coff + COFF_TEXT_START, text_vaddr
+        dw      coff + COFF_DATA_START, data_vaddr
+REPEATED_FIELDS equ     ($ - repeated_fields) / 4
 
 ; Carry set when the section at SI (its header) ends beyond the file.
 section_in_file:
@@ -529,6 +604,53 @@ try_host:
         jc      .absent
         test    cl, 18h                 ; a directory or a volume label
         jnz     .absent
+        ; Run only a DOS program that the file holds whole: "MZ" and at least
+        ; the length its header gives (DOS would run a cut one into the bytes
+        ; beyond, and a text file as a .COM).
+        mov     ax, 3D00h
+        mov     dx, host_path
+        int     21h
+        jc      .not_run
+        xchg    ax, bx
+        mov     ah, 3Fh                 ; "MZ", bytes in the last page, pages
+        mov     cx, 6
+        mov     dx, line
+        int     21h
+        jnc     .header_read
+        xor     ax, ax
+.header_read:
+        push    ax
+        mov     ax, 4202h
+        xor     cx, cx
+        xor     dx, dx
+        int     21h
+        jnc     .length_known
+        xor     ax, ax
+        xor     dx, dx
+.length_known:
+        push    dx
+        push    ax
+        mov     ah, 3Eh
+        int     21h
+        pop     eax                     ; the file's length
+        pop     cx                      ; bytes of the header read
+        mov     si, t_host_not_program
+        cmp     cx, 2
+        jb      host_refused
+        cmp     word [line], 'MZ'
+        jne     host_refused
+        mov     si, t_host_cut_short
+        cmp     cx, 6
+        jb      host_refused
+        movzx   edx, word [line + 4]
+        shl     edx, 9
+        movzx   ecx, word [line + 2]
+        jcxz    .whole_pages
+        sub     edx, 512
+        add     edx, ecx
+.whole_pages:
+        cmp     eax, edx
+        jb      host_refused
         mov     word [exec_block], 0    ; the loader's environment
         mov     word [exec_block + 2], empty_tail
         mov     [exec_block + 4], cs
@@ -586,6 +708,17 @@ try_host:
         call    append
         jmp     end_line
 
+; The host program at host_path is not one to run: SI says what it is.
+host_refused:
+        push    si
+        mov     al, RC_HOST_ABSENT
+        call    begin_line
+        mov     si, host_path
+        call    append
+        pop     si
+        call    append
+        jmp     end_line
+
 ; ---------------------------------------------------------------------------
 ; The switch, then the image into its block and the jump.
 switch_to_protected_mode:
@@ -629,6 +762,7 @@ switch_to_protected_mode:
         and     eax, 0FFFFF000h
         mov     ecx, [info_minimum_stack]
         add     ecx, 0FFFh
+        jc      ext_memory
         and     ecx, 0FFFFF000h
         add     eax, ecx
         jc      ext_memory
@@ -644,6 +778,23 @@ switch_to_protected_mode:
         mov     [block_linear + 2], bx
         mov     [info_memory_handle], di
         mov     [info_memory_handle + 2], si
+        ; The start-up takes the heap's first region at once, a block of its
+        ; own: without room for it too the program could not start.
+        mov     bx, HEAP_FIRST_REGION >> 16
+        mov     cx, HEAP_FIRST_REGION & 0FFFFh
+        mov     ax, 0501h
+        int     31h
+        jc      .no_heap_room
+        mov     ax, 0502h
+        int     31h
+        jmp     .heap_room
+.no_heap_room:
+        mov     si, [info_memory_handle + 2]
+        mov     di, [info_memory_handle]
+        mov     ax, 0502h
+        int     31h
+        jmp     ext_memory
+.heap_room:
 
         mov     ax, 0000h               ; code and data descriptors
         mov     cx, 2
@@ -818,9 +969,15 @@ ext_memory:
         call    begin_line
         mov     si, t_ext_memory_1
         call    append
+        ; The image, .bss, the stack and the heap's first region, in KiB:
+        ; their sum may pass 4 GiB.
         mov     eax, [image_end]
+        xor     edx, edx
         add     eax, [info_minimum_stack]
-        shr     eax, 10
+        adc     edx, 0
+        add     eax, HEAP_FIRST_REGION
+        adc     edx, 0
+        shrd    eax, edx, 10
         inc     eax
         call    append_number
         mov     si, t_ext_memory_2
@@ -915,9 +1072,10 @@ append_number:
 
         align   16, db 0
 body_end:
-; The loader ends here in the file; the COFF image starts at the next
-; 512-byte boundary.
-        times   (512 - (HEADER_BYTES + body_end - info) % 512) % 512 db 0
+; The loader ends here in the file, with its mark last; the COFF image starts
+; at the next 512-byte boundary.
+        times   (512 - (HEADER_BYTES + STUB_BYTES + body_end - info + 4) % 512) % 512 db 0
+loader_mark     dd      LOADER_MARK
 file_body_end:
 
 ; ---------------------------------------------------------------------------
@@ -999,5 +1157,7 @@ data_vaddr      equ     data_header + SECTION_VADDR
 data_size       equ     data_header + SECTION_SIZE
 bss_vaddr       equ     bss_header + SECTION_VADDR
 bss_size        equ     bss_header + SECTION_SIZE
+text_file_at    equ     text_header + SECTION_FILE_AT
+data_file_at    equ     data_header + SECTION_FILE_AT
 
-file_bytes      equ     HEADER_BYTES + (file_body_end - info)
+file_bytes      equ     HEADER_BYTES + STUB_BYTES + (file_body_end - info)

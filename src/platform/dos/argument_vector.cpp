@@ -1,7 +1,7 @@
 // Building the argument vector: the source text, split; each unquoted "@name"
 // replaced by what the file holds (read in turn, never a file that is already
-// being read, so a file that names itself ends); each unquoted pattern replaced
-// by the names it matches.
+// being read, so a file that names itself ends, and never a device); each
+// unquoted pattern replaced by the names it matches.
 #include "platform/dos/argument_vector.h"
 
 #include "platform/dos/argument_memory.h"
@@ -49,12 +49,24 @@ bool is_being_read(const ResponseChain& chain, const char* name, std::uint32_t l
     return false;
 }
 
-// The whole file into contents; false when it cannot be opened. A read error
-// keeps what came before it.
+// A character device (NUL, CLOCK$, CON) has no end to read to: reading one
+// would fill memory, or wait for the keyboard. Only what DOS calls a file is read.
+bool is_disk_file(std::uint16_t handle)
+{
+    std::uint16_t information = 0;
+    return dos_device_information(handle, information).ok && (information & device_is_character) == 0;
+}
+
+// The whole file into contents; false when it cannot be opened or is a
+// device. A read error keeps what came before it.
 bool read_response_file(const char* name, std::uint32_t length, Bytes& contents)
 {
     std::uint16_t handle = 0;
     if (!dos_open(name, length, access_read, handle).ok) return false;
+    if (!is_disk_file(handle)) {
+        dos_close(handle);
+        return false;
+    }
     for (;;) {
         std::uint32_t done = 0;
         if (!dos_read(handle, transfer_size(), done).ok || done == 0) break;
@@ -127,6 +139,22 @@ std::uint32_t program_name_end(const char* line, std::uint32_t length, std::uint
     return end;
 }
 
+// Whether the arguments of CMDLINE (the text after the program's name) begin
+// with the tail's text, white space at the start of each aside: if not, the
+// CMDLINE is another command's, left by a parent shell.
+bool continues_tail(const char* arguments, std::uint32_t length, const char* tail, std::uint32_t tail_length)
+{
+    std::uint32_t a = 0;
+    std::uint32_t t = 0;
+    while (a < length && is_white_space(arguments[a])) ++a;
+    while (t < tail_length && is_white_space(tail[t])) ++t;
+    if (length - a < tail_length - t) return false;
+    for (; t < tail_length; ++t, ++a) {
+        if (arguments[a] != tail[t]) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 void build_argument_vector()
@@ -138,19 +166,20 @@ void build_argument_vector()
     // Only a full tail (126 characters, or the length byte 127 that shells
     // passing long lines leave, which the machine gives as 126) may be cut:
     // then CMDLINE holds the whole line. Any other tail is the whole line,
-    // and a CMDLINE beside it was left by a parent shell.
+    // and a CMDLINE beside it was left by a parent shell; so is one beside a
+    // full tail whose arguments do not begin with the tail (a shell that sets
+    // no CMDLINE of its own passed the line whole, or cut it).
     const char* cmdline = length == longest_command_tail ? cmdline_value() : nullptr;
-    if (cmdline != nullptr) {
-        // The program's name first.
-        auto length = static_cast<std::uint32_t>(zero_terminated_length(cmdline));
-        std::uint32_t start = 0;
-        std::uint32_t end = program_name_end(cmdline, length, start);
+    auto cmdline_length = static_cast<std::uint32_t>(cmdline != nullptr ? zero_terminated_length(cmdline) : 0);
+    std::uint32_t start = 0;
+    std::uint32_t end = program_name_end(cmdline, cmdline_length, start);
+    if (cmdline != nullptr && continues_tail(cmdline + end, cmdline_length - end, tail, length)) {
         if (end > start) {
             arguments.add(cmdline + start, end - start, false);
         } else {
             arguments.add(fallback_program_name, sizeof fallback_program_name - 1, false);
         }
-        add_text(cmdline + end, length - end, chain);
+        add_text(cmdline + end, cmdline_length - end, chain);
         return;
     }
     arguments.add(fallback_program_name, sizeof fallback_program_name - 1, false);

@@ -1,6 +1,7 @@
 // The argument vector of the DOS build, made by the start-up before the
 // driver runs (argument_vector.cpp): the command tail, or CMDLINE when the
-// tail is full and the environment has it; split, with "@" response files read and patterns expanded.
+// tail is full and CMDLINE's arguments begin with it; split, with "@"
+// response files read (files only, never devices) and patterns expanded.
 #pragma once
 
 #include <cstdint>

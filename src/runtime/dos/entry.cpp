@@ -9,8 +9,10 @@
 #define ENTRY_DIGITS(number) #number
 
 // At most the bytes of the block that this program knows are copied.
+// The entry is the first byte of .text (image.ld puts its section first),
+// where the loader wants it: an entry anywhere else is a damaged file.
 asm(R"(
-    .text
+    .section .text$0,"x"
     .globl start
 start:
     cld

@@ -9,6 +9,7 @@
 #include "runtime/dos/divide.h"
 #include "runtime/dos/dpmi.h"
 #include "runtime/dos/heap.h"
+#include "runtime/dos/loader_info.h"
 #include "runtime/dos/runtime.h"
 
 namespace runtime {
@@ -37,7 +38,8 @@ void* allocate_or_end(std::size_t size)
 
 }  // namespace
 
-Heap program_heap{grow_heap, 256 * 1024, nullptr};
+// The first region's size is the loader's too: it counts it before the jump.
+Heap program_heap{grow_heap, LOADER_HEAP_FIRST_REGION, nullptr};
 
 }  // namespace runtime
 

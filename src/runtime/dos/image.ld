@@ -1,12 +1,13 @@
 /* The layout of dosdigest.exe: the three sections that the loader knows, the
-   static constructors' table in .data, and the bounds of .bss, which the entry
-   point clears. */
+   entry point first in .text (the loader holds it there), the static
+   constructors' table in .data, and the bounds of .bss, which the entry point
+   clears. */
 OUTPUT_FORMAT("coff-go32")
 ENTRY(start)
 SECTIONS
 {
   .text 0x1000 + SIZEOF_HEADERS : {
-    *(.text) *(.text.*) *(.text$*)
+    *(.text$0) *(.text) *(.text.*) *(.text$*)
     *(.rdata) *(.rdata$*) *(.rodata) *(.rodata.*)
     . = ALIGN(0x200);
   }

@@ -15,11 +15,16 @@ bool is_white_space(char byte)
     return byte == ' ' || (byte >= 9 && byte <= 13);
 }
 
+// An apostrophe is an ordinary character inside an argument, as typed:
+// IT'S.TXT goes unquoted. It needs quotes where it starts the argument or
+// where a backslash before it would make the pair one apostrophe.
 bool needs_quotes(const std::string& argument)
 {
-    if (argument.empty()) return true;
-    for (char byte : argument) {
-        if (is_white_space(byte) || byte == '"' || byte == '\'') return true;
+    if (argument.empty() || argument[0] == '\'') return true;
+    for (std::size_t i = 0; i < argument.size(); ++i) {
+        char byte = argument[i];
+        if (is_white_space(byte) || byte == '"') return true;
+        if (byte == '\'' && argument[i - 1] == '\\') return true;
     }
     return false;
 }
@@ -57,9 +62,11 @@ void set_arguments(const std::string& program, const std::vector<std::string>& a
     std::string line;
     for (const std::string& argument : arguments) line.append(" ").append(quote_argument(argument));
     Pc& machine = pc();
-    if (line.size() < longest_tail) {
-        // The line fits with room to spare: the shell leaves the environment
-        // as it is, a CMDLINE of a parent shell's included.
+    if (line.size() < longest_tail || machine.switches.shell_sets_no_cmdline) {
+        // The line fits with room to spare, or the shell knows no CMDLINE
+        // (and cuts a long line to the tail): it leaves the environment as it
+        // is, a CMDLINE of a parent shell's included.
+        if (line.size() > longest_tail) line.resize(longest_tail);
         machine.command_tail = line;
         return;
     }

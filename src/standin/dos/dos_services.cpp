@@ -21,6 +21,7 @@ namespace {
 // Device information words (IOCTL 4400h).
 constexpr std::uint16_t console_device = 0x80D3;  // character device, console in and out
 constexpr std::uint16_t null_device = 0x8084;     // character device, the NUL device
+constexpr std::uint16_t clock_device = 0x8088;    // character device, the clock device
 constexpr std::uint16_t disk_file_on_c = 0x0002;  // a file, drive C
 static_assert((console_device & dos::device_console_bits) == dos::device_console_bits, "the side takes it for the console");
 static_assert((null_device & dos::device_console_bits) != dos::device_console_bits, "the side takes it for no console");
@@ -124,13 +125,63 @@ void take_handle(dos::RealModeRegisters& registers, int handle, int fd, bool wri
     succeed(registers);
 }
 
+// DOS finds its devices by the last part of a name, in any existing
+// directory and with any extension: NUL, C:\DIR\NUL.TXT. NUL and CLOCK$ are
+// modelled, the two that a read never ends on; 0 for any other name.
+std::uint16_t device_named(const std::string& dos_name)
+{
+    std::size_t start = dos_name.find_last_of("\\/:");
+    start = start == std::string::npos ? 0 : start + 1;
+    std::string base = dos_name.substr(start, dos_name.find('.', start) - start);
+    for (char& byte : base) byte = static_cast<char>(ascii_upper(byte));
+    std::uint16_t device = base == "NUL" ? null_device : (base == "CLOCK$" ? clock_device : 0);
+    if (device == 0 || start == 0 || (start == 2 && dos_name[1] == ':')) return device;
+    std::string directory;
+    bool found = false;
+    return resolve_name(dos_name.substr(0, start), directory, found) && found && is_directory(directory) ? device : 0;
+}
+
+// A device's read: NUL gives every byte asked for, zeros (as DOSBox's does),
+// CLOCK$ its record of the date and time (days since 1980, minutes, hours,
+// hundredths, seconds) at each read.
+std::uint32_t read_device(std::uint16_t device, std::uint8_t* target, std::uint32_t count)
+{
+    if (device == null_device) {
+        std::memset(target, 0, count);
+        return count;
+    }
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    constexpr std::time_t seconds_per_day = 86400;
+    constexpr std::time_t days_1970_to_1980 = 3652;
+    auto days = static_cast<std::uint16_t>(now / seconds_per_day - days_1970_to_1980);
+    const std::uint8_t record[6] = {low_byte(days), high_byte(days), static_cast<std::uint8_t>(local.tm_min),
+                                    static_cast<std::uint8_t>(local.tm_hour), 0,
+                                    static_cast<std::uint8_t>(local.tm_sec)};
+    std::uint32_t given = count < sizeof record ? count : static_cast<std::uint32_t>(sizeof record);
+    std::memcpy(target, record, given);
+    return given;
+}
+
 // 3Dh (open) and 5Bh (create new, never an existing file).
 void open_file(dos::RealModeRegisters& registers, std::uint8_t function)
 {
     std::string dos_name = name_at(registers);
     std::string path;
     bool found = false;
-    if (!fits_dos(dos_name) || !resolve_name(dos_name, path, found)) return fail(registers, dos::error_path_not_found);
+    if (!fits_dos(dos_name)) return fail(registers, dos::error_path_not_found);
+    std::uint16_t device = function == 0x3D ? device_named(dos_name) : 0;
+    if (device != 0) {
+        int handle = free_handle();
+        if (handle < 0) return fail(registers, dos::error_too_many_open_files);
+        int fd = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+        if (fd < 0) return fail(registers, error_of(errno));
+        take_handle(registers, handle, fd, (low_byte(registers.eax) & 7) != 0);
+        pc().files[handle].device = device;
+        return;
+    }
+    if (!resolve_name(dos_name, path, found)) return fail(registers, dos::error_path_not_found);
     if (function == 0x5B && !pc().switches.race_name.empty()) {
         std::string racer = pc().switches.race_name;
         bool same = racer.size() == dos_name.size() &&
@@ -227,7 +278,9 @@ void read_file(dos::RealModeRegisters& registers)
     if (!file->standard) pc().file_reads += 1;
     std::uint8_t* target = &pc().memory[linear];
     ssize_t got = 0;
-    if (file->standard) {
+    if (file->device != 0) {
+        got = read_device(file->device, target, count);
+    } else if (file->standard) {
         got = ::read(file->fd, target, count);
     } else if (!file->sequential) {
         got = ::pread(file->fd, target, count, static_cast<off_t>(file->offset));
@@ -308,7 +361,7 @@ void device_information(dos::RealModeRegisters& registers)
     if (low_byte(registers.eax) != 0) return fail(registers, dos::error_invalid_function);
     OpenFile* file = file_of(registers);
     if (file == nullptr) return fail(registers, dos::error_invalid_handle);
-    std::uint16_t information = disk_file_on_c;
+    std::uint16_t information = file->device != 0 ? file->device : disk_file_on_c;
     if (file->standard && file->fd == dos::standard_output) {
         if (pc().switches.device_info >= 0) {
             information = static_cast<std::uint16_t>(pc().switches.device_info);

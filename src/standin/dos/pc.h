@@ -85,6 +85,7 @@ struct OpenFile {
     bool writing = false;   // opened or created for writing
     std::uint64_t offset = 0;  // 64 bits: DOS shows the low 32, reads go on past 4 GiB
     bool sequential = false;   // a host pipe or device: read in order, never at an offset
+    std::uint16_t device = 0;  // a DOS device opened by name: its IOCTL 4400h word; 0 for a file
 };
 
 struct Search {

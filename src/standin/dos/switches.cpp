@@ -50,6 +50,7 @@ Switches switches_from_environment()
     if (const char* race = std::getenv("DOSDIGEST_FAULT_RACE")) switches.race_name = race;
     switches.screen_mode = static_cast<int>(number("DOSDIGEST_SCREEN_MODE", -1));
     switches.device_info = static_cast<int>(number("DOSDIGEST_DEVICE_INFO", -1));
+    switches.shell_sets_no_cmdline = switch_flag("DOSDIGEST_SHELL_NO_CMDLINE");
     switches.bios_columns_unset = switch_flag("DOSDIGEST_BIOS_NO_COLUMNS");
     switches.bios_rows_unset = switch_flag("DOSDIGEST_BIOS_NO_ROWS");
     switches.break_after_reads = number("DOSDIGEST_BREAK_AFTER_READS", -1);

@@ -14,6 +14,8 @@
 //                                     mode m (3 colour text, 7 monochrome, 0x12 graphics);
 //                                     off a terminal the screen is printed at the end
 //   DOSDIGEST_DEVICE_INFO=w           IOCTL 4400h reports w for handle 1
+//   DOSDIGEST_SHELL_NO_CMDLINE=1      the shell sets no CMDLINE, as DOSBox's does not:
+//                                     a long line is cut to the tail, the environment kept
 //   DOSDIGEST_BIOS_NO_COLUMNS=1       the BIOS leaves the columns word (0040:004A) at 0
 //   DOSDIGEST_BIOS_NO_ROWS=1          the BIOS leaves the rows byte (0040:0084) at 0, as
 //                                     adapters before the EGA do; the screen stays 25 rows
@@ -43,6 +45,7 @@ struct Switches {
     std::string race_name;            // empty: no race
     int screen_mode = -1;             // -1: handle 1 is what the host's stdout is
     int device_info = -1;             // -1: from handle 1's kind
+    bool shell_sets_no_cmdline = false;
     bool bios_columns_unset = false;  // the columns word reads 0; the mode's width shows
     bool bios_rows_unset = false;     // the rows byte reads 0; the mode's height shows
     std::int64_t ticks = -1;          // -1: the host's local time of day

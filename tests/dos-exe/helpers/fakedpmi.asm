@@ -3,6 +3,7 @@
 ; a host would, with a mode switch that always fails (carry set).
 ;   FAKEDPMI        a host that says it runs 32-bit programs
 ;   FAKEDPMI 16     a host that runs 16-bit programs only
+;   FAKEDPMI P      a host whose private data (1 MiB less 16 bytes) never fits
         cpu     8086
         bits    16
         org     100h
@@ -10,6 +11,7 @@ start:
         jmp     install
 old_2f          dd      0
 mode_bits       db      1               ; BX bit 0: 32-bit programs
+private_data    dw      0               ; paragraphs
 handler:
         cmp     ax, 1687h
         jne     .chain
@@ -18,7 +20,7 @@ handler:
         xor     bh, bh
         mov     cl, 3                   ; a 386
         mov     dx, 005Ah               ; DPMI 0.90
-        xor     si, si                  ; no private data
+        mov     si, [cs:private_data]
         push    cs
         pop     es
         mov     di, switch
@@ -34,9 +36,14 @@ install:
         lodsb
         cmp     al, 13
         je      .hook
+        cmp     al, 'P'
+        je      .private
         cmp     al, '6'
         jne     .tail
         mov     byte [mode_bits], 0
+        jmp     .hook
+.private:
+        mov     word [private_data], 0FFFFh
 .hook:
         mov     ax, 352Fh
         int     21h
