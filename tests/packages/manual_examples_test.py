@@ -47,13 +47,6 @@ import wine_session  # noqa: E402
 MANUAL = os.path.join(pf.ROOT, "docs", "manual.txt")
 CRLF = e.CRLF
 
-# Examples that need the DOS argument rule where an apostrophe inside an
-# argument is an ordinary character; until that rule is merged they run and
-# show their outcome but do not fail the check. Empty the set once it is in.
-WAITING_FOR_APOSTROPHES = {
-    "DOSDIGST M5.BIN #1'000 IT'S.TXT",
-}
-
 # Lines that start like an example but show no command: the table of
 # programs. (A command is written in capitals: an indented line of prose or
 # the syntax, with its lower-case words, is none.)
@@ -540,7 +533,6 @@ def main():
     work = tempfile.mkdtemp(prefix="manual-examples-") if args.work is None else os.path.abspath(args.work)
     shutil.rmtree(work, ignore_errors=True)
     os.makedirs(work)
-    waiting = 0
     for platform in [p for p in LABELS if p in chosen]:
         names = runs[platform]
         place = os.path.join(work, platform)
@@ -574,19 +566,11 @@ def main():
             elif example.shown in ("no host", "no dll") and example.shown in results:
                 problems += ["without %s: %s" % ("a host" if example.shown == "no host" else "MSVCRT.DLL", p)
                              for p in shown_problems(example.shown, parts, results[example.shown])]
-            label = "%s: %s" % (LABELS[platform], command)
-            if command in WAITING_FOR_APOSTROPHES:
-                print("%s %s (waits for the apostrophe rule)" % ("WAIT" if problems else "ok  ", label))
-                for p in problems:
-                    print("    " + p)
-                waiting += bool(problems)
-                continue
-            platform_failed += support.report(label, problems)
+            platform_failed += support.report("%s: %s" % (LABELS[platform], command), problems)
         if platform_failed:
             print("%s said:\n%s" % (LABELS[platform], said[-6000:]))
         failed += platform_failed
-    print("the manual's examples: %s%s" % ("ok" if not failed else "%d check(s) failed" % failed,
-                                          "; %d waiting for the apostrophe rule" % waiting if waiting else ""))
+    print("the manual's examples: %s" % ("ok" if not failed else "%d check(s) failed" % failed))
     if not failed:
         shutil.rmtree(work, ignore_errors=True)
     return 1 if failed else 0
