@@ -64,6 +64,7 @@ LABELS = {"dosbox": "DOSBox", "freedos": "FreeDOS in QEMU under JEMMEX", "wine":
 def not_under_hx(reason):
     return {"hx": reason, "hx-freedos": reason}
 
+
 DISK = cases.pattern(1474560)  # a floppy's image
 M5 = cases.pattern(5000)
 BIG = 3000000000  # zeros, sparse; Wine hashes it in seconds
@@ -98,7 +99,11 @@ class Example:
     output: Optional[Callable[[], bytes]]  # what it prints, by the end-to-end rules; None: as the manual says
     after: Dict[str, bytes] = field(default_factory=dict)  # files it leaves, as files names them
     not_on: Dict[str, str] = field(default_factory=dict)  # platform -> why it cannot run there
-    shown: Optional[str] = None  # which lines of the manual show what it prints (SHOWN)
+    # The lines of the manual that show what it prints: "run" (section 6's),
+    # "result file" (section 3's), "no host" (the loader's line and code when
+    # HDPMI32.EXE is gone), "no dll" (HX's lines and code without MSVCRT.DLL),
+    # "description" (the quoted lines and return code beside the example).
+    shown: Optional[str] = None
     sparse: Dict[str, int] = field(default_factory=dict)  # zero-filled files by their size
     drive_d: bool = False  # under HX, the program in D:\\TOOLS with C: current (on_hx_drive_d)
 
@@ -483,6 +488,10 @@ def run_problems(example, run, flavour_after, description):
         got = next((d for n, d in after.items() if flavour_after(n) == flavour_after(name)), None)
         if got != data:
             problems.append("%s holds %r, expected %r" % (name, got, data))
+    known = {flavour_after(n) for n in list(example.files) + list(example.after)}
+    extra = sorted(n for n in after if not re.match(r"^[A-Z]:\\", n) and flavour_after(n) not in known)
+    if extra:
+        problems.append("its folder also holds %s" % ", ".join(extra))
     return problems
 
 
