@@ -6,8 +6,10 @@
 # message there without HX; WINDIGST under HX (HDPMI32 -r, HXLDR32) in DOSBox
 # and on FreeDOS with nothing but HX's runtime and the zip's own files (its
 # DOS\MSVCRT.DLL copied beside the program, or its folder on PATH, and left
-# alone: HX's loader then finds none). The DOS files come from ../shared/dos;
-# without them those runs are skipped, each with its reason.
+# alone: HX's loader then finds none). Then every example of the manual runs as
+# written on the platforms it names (tests/packages/manual_examples_test.py).
+# The DOS files come from ../shared/dos; without them those runs are skipped,
+# each with its reason.
 set -euo pipefail
 scripts/dist --build-root build/dist
 python3 tests/packages/contents_test.py --build-root build/dist
@@ -32,3 +34,7 @@ done
 for runner in dosbox freedos; do
     skippable timeout 300 python3 tests/packages/hx_test.py --build-root build/dist --runner "$runner"
 done
+
+# Every example line of the manual, on DOSBox, FreeDOS, Wine and HX (in DOSBox
+# and on FreeDOS).
+skippable timeout 900 python3 tests/packages/manual_examples_test.py --build-root build/dist

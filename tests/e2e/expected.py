@@ -67,6 +67,8 @@ APPROXIMATIONS = {
     599999: "~ 586 KiB",
     600000: "~ 586 KiB",
     1000999: "~ 978 KiB",
+    1474560: "~ 1.4 MiB",          # a 1.44 MB floppy: 0.40625 of a unit
+    3000000000: "~ 2.8 GiB",       # 0.794 of a unit rounds up to the tenth
     (1 << 31) + 12345: "~ 2 GiB",  # inexact first step, exact last: no tenth
 }
 

@@ -3,8 +3,8 @@ HDPMI32 -r, HXLDR32, then WINDIGST with its arguments. The program goes on C:
 under the name the packages give it, WINDIGST.EXE, with our MSVCRT.DLL
 (src/msvcrt) beside it (HX has none); HX's own files go to C:\\HX on the PATH, taken from
 ../shared/dos/hx (or HX_DIR=path), never copied into the repository. The
-program stays on the current drive: HXLDR32 fails to start a program on
-another drive than the current one (see docs/faults.md).
+program stays on the current drive, C: (HXLDR32's rule for other drives:
+docs/faults.md).
 
 Two platforms run the same steps (--runner):
 
