@@ -63,6 +63,7 @@ DONE = b"Z"
 DONE_STATUS = 2 * DONE[0] + 1
 CUT_SHORT = b"E"  # AUTOEXEC.BAT's own way out, should RUN.BAT stop early
 IDE_STALL = b"Timeout at await_ide"  # the BIOS's line when a read of C: stalled
+MEGABYTES = 32  # the guest's memory, unless a session asks for other
 
 # The longest command tail, leading blank included, that FreeCOM hands over
 # unchanged (measured; DOS itself holds 126).
@@ -314,10 +315,13 @@ class Session:
     start first, a timeout for each boot (default from the number of runs), and
     how many times a boot that overran it is made afresh and tried again.
     disk_d: a disk image of the test's own (see small_disk) that DOS sees as
-    D:, left as the boot leaves it for the test to read."""
+    D:, left as the boot leaves it for the test to read. cpu: QEMU's CPU
+    model (-cpu 486, pentium; QEMU's own by default); megabytes: the guest's
+    memory (-m)."""
 
     def __init__(self, program=None, name=None, memory=DEFAULT_MEMORY, start=(), beside=None,
-                 timeout=None, work=None, helpers=None, retries=1, disk_d=None, during=None):
+                 timeout=None, work=None, helpers=None, retries=1, disk_d=None, during=None,
+                 cpu=None, megabytes=MEGABYTES):
         if memory not in MEMORY:
             raise ValueError("memory setup %r: one of %s" % (memory, ", ".join(MEMORY)))
         self.program = program
@@ -331,6 +335,8 @@ class Session:
         self.retries = retries
         self.disk_d = disk_d
         self.during = during  # called with QEMU's monitor while it runs (key_presses.py)
+        self.cpu = cpu
+        self.megabytes = megabytes
 
     def batch(self, runs):
         lines = [b"@ECHO OFF"]
@@ -405,7 +411,8 @@ class Session:
             make_floppy(floppy, self.memory)
             image, cylinders = make_disk(disk, stage)
             began = time.monotonic()
-            status, console, problem = boot(floppy, disk, cylinders, timeout, bios, self.disk_d, self.during)
+            status, console, problem = boot(floppy, disk, cylinders, timeout, bios, self.disk_d, self.during,
+                                            self.cpu, self.megabytes)
             seconds = time.monotonic() - began
             with open(bios, "rb") as f:
                 stalls = f.read().count(IDE_STALL)
@@ -457,7 +464,8 @@ def upper_case(directory):
                 os.rename(os.path.join(root, name), os.path.join(root, name.upper()))
 
 
-def boot(floppy, disk, cylinders, timeout, bios_log, disk_d=None, during=None):
+def boot(floppy, disk, cylinders, timeout, bios_log, disk_d=None, during=None, cpu=None,
+         megabytes=MEGABYTES):
     """Boots FreeDOS from the floppy with C: and waits for QEMU to end; returns
     (exit status or None, QEMU's own output, problem or None).
 
@@ -471,7 +479,7 @@ def boot(floppy, disk, cylinders, timeout, bios_log, disk_d=None, during=None):
     during, if given, is called in a thread of its own with the path of QEMU's
     monitor socket while QEMU runs (to press keys, say)."""
     command = [
-        "qemu-system-i386", "-nodefaults", "-accel", "tcg", "-m", "32", "-vga", "std",
+        "qemu-system-i386", "-nodefaults", "-accel", "tcg", "-m", str(megabytes), "-vga", "std",
         "-display", "none", "-no-reboot",
         "-chardev", "file,id=bios,path=%s" % bios_log, "-device", "isa-debugcon,iobase=0x402,chardev=bios",
         "-drive", "file=%s,format=raw,if=floppy,index=0" % floppy,
@@ -480,6 +488,8 @@ def boot(floppy, disk, cylinders, timeout, bios_log, disk_d=None, during=None):
         "-device", "ide-hd,drive=c,bus=ide.0,unit=0,cyls=%d,heads=%d,secs=%d" % (cylinders, HEADS, SECTORS),
         "-boot", "a", "-device", "isa-debug-exit,iobase=0xf4,iosize=0x04",
     ]
+    if cpu:
+        command[1:1] = ["-cpu", cpu]
     if disk_d:
         image, d_cylinders = disk_d
         command[-4:-4] = [
