@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""dosdigest.exe on FreeDOS in QEMU with little memory: QEMU's -m at 2, 3, 4,
+"""dosdigest.exe on FreeDOS in QEMU with little memory: QEMU's -m at 2, 3, 4, 5,
 6 and 16 MiB, under JEMMEX and under HIMEMX, the host started by the loader
 (HDPMI32.EXE beside the program) and resident (HDPMI32 -r first). Each boot
 runs the program three times on "abc"; the text screen is saved after each
@@ -22,7 +22,7 @@ HIMEMX 3; the loader asks DPMI 0501h for one block of image, .bss and a
          size of the request does not matter: a stack of 4 KiB, 64 KiB,
          256 KiB or 1 MiB (blocks of 300 to 1320 KiB) stop alike, so
          neither a smaller block nor a block in pieces avoids it.
-  6, 16  both run.
+  5 and up  both run.
 
     memory_sizes_freedos.py --exe dosdigest.exe
 """
@@ -50,7 +50,7 @@ RING_0 = "host stopped in ring 0"
 # (driver, MiB, host) -> what each of the three runs does.
 EXPECTED = {}
 for driver in ("jemmex", "himemx"):
-    for megabytes in (2, 3, 4, 6, 16):
+    for megabytes in (2, 3, 4, 5, 6, 16):
         for host in ("beside", "resident"):
             EXPECTED[driver, megabytes, host] = [RAN] * RUNS
     for host in ("beside", "resident"):
