@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """dosdigest.exe on FreeDOS in QEMU with little memory: QEMU's -m at 2, 3, 4, 5,
 6 and 16 MiB, under JEMMEX and under HIMEMX, the host started by the loader
-(HDPMI32.EXE beside the program) and resident (HDPMI32 -r first). Each boot
+(HDPMI32.EXE beside the program), resident (HDPMI32 -r first) and resident
+with its memory from VCPI alone (HDPMI32 -r -v: XMS left aside when both are
+there, as under JEMMEX; under HIMEMX alone the same as -r). Each boot
 runs the program three times on "abc"; the text screen is saved after each
 run, since what goes to the screen (handle 2) is not in the output file.
 
@@ -21,7 +23,11 @@ HIMEMX 3; the loader asks DPMI 0501h for one block of image, .bss and a
          start with the host resident; later starts by the loader run. The
          size of the request does not matter: a stack of 4 KiB, 64 KiB,
          256 KiB or 1 MiB (blocks of 300 to 1320 KiB) stop alike, so
-         neither a smaller block nor a block in pieces avoids it.
+         neither a smaller block nor a block in pieces avoids it. With
+         HDPMI32 -r -v every start runs: the fault is in the host's way to
+         its memory through XMS. (HDPMI32 -v started by hand before the
+         program serves that one run, and the next plain start by the
+         loader stops again.)
   5 and up  both run.
 
     memory_sizes_freedos.py --exe dosdigest.exe
@@ -47,15 +53,17 @@ TOO_LITTLE = "too little extended memory"
 NO_HEAP = "no memory for the arguments"
 RING_0 = "host stopped in ring 0"
 
+# How the host comes: started by the loader, or by hand first.
+HOSTS = {"beside": [], "resident": ["HDPMI32 -r"], "resident -v": ["HDPMI32 -r -v"]}
 # (driver, MiB, host) -> what each of the three runs does.
 EXPECTED = {}
 for driver in ("jemmex", "himemx"):
     for megabytes in (2, 3, 4, 5, 6, 16):
-        for host in ("beside", "resident"):
+        for host in HOSTS:
             EXPECTED[driver, megabytes, host] = [RAN] * RUNS
-    for host in ("beside", "resident"):
+    for host in HOSTS:
         EXPECTED[driver, 2, host] = [TOO_LITTLE] * RUNS
-for host in ("beside", "resident"):
+for host in HOSTS:
     EXPECTED["jemmex", 3, host] = [NO_HEAP] * RUNS
 EXPECTED["jemmex", 4, "beside"] = [RING_0] + [RAN] * (RUNS - 1)
 EXPECTED["jemmex", 4, "resident"] = [RING_0] * RUNS
@@ -92,7 +100,7 @@ def main():
 
     def boot(setup):
         driver, megabytes, host = setup
-        start = ["HDPMI32 -r"] if host == "resident" else []
+        start = HOSTS[host]
         session = fd.Session(args.exe, NAME, driver, start=start, megabytes=megabytes,
                              beside={"HDPMI32.EXE": fd.shared(fd.HOST), "SCREEN.COM": fd.helper("screen")})
         runs = []
@@ -107,8 +115,9 @@ def main():
     for setup, outcome in zip(setups, outcomes):
         driver, megabytes, host = setup
         problems = []
-        if host == "resident" and outcome.started[0].errorlevel != MODE[driver]:
-            problems.append("HDPMI32 -r ended with %s, expected %d" % (outcome.started[0].errorlevel, MODE[driver]))
+        if HOSTS[host] and outcome.started[0].errorlevel != MODE[driver]:
+            problems.append("%s ended with %s, expected %d"
+                            % (HOSTS[host][0], outcome.started[0].errorlevel, MODE[driver]))
         got = []
         for index in range(RUNS):
             run, dump = outcome.results[2 * index], outcome.results[2 * index + 1]
