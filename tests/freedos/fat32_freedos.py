@@ -10,7 +10,7 @@ windigest.exe under HX:
             start;
   whole     $C0000005, the whole file: its digest must be md5sum's of the
             same bytes. Only with --whole: the run reads 3 GiB through the
-            BIOS (IDE, some MB/s), about 10 minutes a program.
+            BIOS (IDE, 3 MB/s), 17 minutes for dosdigest (measured).
 
     fat32_freedos.py --dosdigest dosdigest.exe [--whole]
     fat32_freedos.py --windigest windigest.exe --dll msvcrt.dll [--whole]
@@ -56,9 +56,11 @@ def rows(whole):
         return problems
 
     def whole_file(flavour, output, after):
-        # The time and speed lines vary: the output up to the result, then the result file.
-        want = e.BANNER + b"Size override -> " + WHOLE_SIZE + e.CRLF + e.CRLF + WHOLE_RESULT
-        problems = [] if output.startswith(want) else ["output %r" % output]
+        # The progress, time and speed lines vary: the lines around them.
+        begins = e.BANNER + b"Size override -> " + WHOLE_SIZE + e.CRLF + e.CRLF
+        result = e.CRLF + WHOLE_RESULT + e.CRLF + b"Time <===> Performance" + e.CRLF
+        shown = output.startswith(begins) and result in output and output.endswith(e.writing(OUT))
+        problems = [] if shown else ["output %r" % output]
         if after != {OUT.decode(): WHOLE_RESULT}:
             problems.append("files after %r" % after)
         return problems

@@ -63,7 +63,6 @@ DONE = b"Z"
 DONE_STATUS = 2 * DONE[0] + 1
 CUT_SHORT = b"E"  # AUTOEXEC.BAT's own way out, should RUN.BAT stop early
 IDE_STALL = b"Timeout at await_ide"  # the BIOS's line when a read of C: stalled
-MEGABYTES = 32  # the guest's memory, unless a session asks for other
 
 # The longest command tail, leading blank included, that FreeCOM hands over
 # unchanged (measured; DOS itself holds 126).
@@ -315,13 +314,13 @@ class Session:
     start first, a timeout for each boot (default from the number of runs), and
     how many times a boot that overran it is made afresh and tried again.
     disk_d: a disk image of the test's own (see small_disk) that DOS sees as
-    D:, left as the boot leaves it for the test to read. cpu: QEMU's CPU
-    model (-cpu 486, pentium; QEMU's own by default); megabytes: the guest's
-    memory (-m)."""
+    D:, left as the boot leaves it for the test to read. memory_mib: the
+    machine's memory in all. cpu: QEMU's CPU model (-cpu 486, pentium;
+    QEMU's own by default)."""
 
     def __init__(self, program=None, name=None, memory=DEFAULT_MEMORY, start=(), beside=None,
-                 timeout=None, work=None, helpers=None, retries=1, disk_d=None, during=None,
-                 cpu=None, megabytes=MEGABYTES):
+                 timeout=None, work=None, helpers=None, retries=1, disk_d=None, memory_mib=32, during=None,
+                 cpu=None):
         if memory not in MEMORY:
             raise ValueError("memory setup %r: one of %s" % (memory, ", ".join(MEMORY)))
         self.program = program
@@ -334,9 +333,9 @@ class Session:
         self.helpers = helpers
         self.retries = retries
         self.disk_d = disk_d
+        self.memory_mib = memory_mib
         self.during = during  # called with QEMU's monitor while it runs (key_presses.py)
         self.cpu = cpu
-        self.megabytes = megabytes
 
     def batch(self, runs):
         lines = [b"@ECHO OFF"]
@@ -411,8 +410,8 @@ class Session:
             make_floppy(floppy, self.memory)
             image, cylinders = make_disk(disk, stage)
             began = time.monotonic()
-            status, console, problem = boot(floppy, disk, cylinders, timeout, bios, self.disk_d, self.during,
-                                            self.cpu, self.megabytes)
+            status, console, problem = boot(floppy, disk, cylinders, timeout, bios, self.disk_d,
+                                           self.memory_mib, self.during, self.cpu)
             seconds = time.monotonic() - began
             with open(bios, "rb") as f:
                 stalls = f.read().count(IDE_STALL)
@@ -464,8 +463,7 @@ def upper_case(directory):
                 os.rename(os.path.join(root, name), os.path.join(root, name.upper()))
 
 
-def boot(floppy, disk, cylinders, timeout, bios_log, disk_d=None, during=None, cpu=None,
-         megabytes=MEGABYTES):
+def boot(floppy, disk, cylinders, timeout, bios_log, disk_d=None, memory_mib=32, during=None, cpu=None):
     """Boots FreeDOS from the floppy with C: and waits for QEMU to end; returns
     (exit status or None, QEMU's own output, problem or None).
 
@@ -479,7 +477,7 @@ def boot(floppy, disk, cylinders, timeout, bios_log, disk_d=None, during=None, c
     during, if given, is called in a thread of its own with the path of QEMU's
     monitor socket while QEMU runs (to press keys, say)."""
     command = [
-        "qemu-system-i386", "-nodefaults", "-accel", "tcg", "-m", str(megabytes), "-vga", "std",
+        "qemu-system-i386", "-nodefaults", "-accel", "tcg", "-m", str(memory_mib), "-vga", "std",
         "-display", "none", "-no-reboot",
         "-chardev", "file,id=bios,path=%s" % bios_log, "-device", "isa-debugcon,iobase=0x402,chardev=bios",
         "-drive", "file=%s,format=raw,if=floppy,index=0" % floppy,

@@ -9,14 +9,12 @@ run, since what goes to the screen (handle 2) is not in the output file.
 
 What each setup does, as measured (QEMU 7.2, HDPMI32 3.18, JEMMEX 5.79,
 HIMEMX 3; the loader asks DPMI 0501h for one block of image, .bss and a
-1 MiB stack, 1320 KiB, then the run time asks for its heap):
+1 MiB stack, and makes sure that the heap's first region fits beside it):
 
   2 MiB  both drivers: the loader's own refusal, return code 108, "not
          enough extended memory (... KiB needed)".
-  3 MiB  HIMEMX runs. JEMMEX: the block is given, but the run time's first
-         heap request is not: "No memory to gather arguments" on the
-         screen, return code 1 (with a 256 KiB or a 64 KiB stack, set by
-         tools/dos/loader_settings.py, the same setup runs).
+  3 MiB  HIMEMX runs. JEMMEX: 108 as well (HDPMI under JEMMEX grants the
+         block but has no room for the heap's first region beside it).
   4 MiB  HIMEMX runs. JEMMEX: HDPMI32 stops in ring 0 ("Exception 0E in
          ring 0", its register dump as the output, return code 255) in the
          loader's 0501h call, at the first start after boot and at every
@@ -64,7 +62,7 @@ for driver in ("jemmex", "himemx"):
     for host in HOSTS:
         EXPECTED[driver, 2, host] = [TOO_LITTLE] * RUNS
 for host in HOSTS:
-    EXPECTED["jemmex", 3, host] = [NO_HEAP] * RUNS
+    EXPECTED["jemmex", 3, host] = [TOO_LITTLE] * RUNS
 EXPECTED["jemmex", 4, "beside"] = [RING_0] + [RAN] * (RUNS - 1)
 EXPECTED["jemmex", 4, "resident"] = [RING_0] * RUNS
 
@@ -101,7 +99,7 @@ def main():
     def boot(setup):
         driver, megabytes, host = setup
         start = HOSTS[host]
-        session = fd.Session(args.exe, NAME, driver, start=start, megabytes=megabytes,
+        session = fd.Session(args.exe, NAME, driver, start=start, memory_mib=megabytes,
                              beside={"HDPMI32.EXE": fd.shared(fd.HOST), "SCREEN.COM": fd.helper("screen")})
         runs = []
         for index in range(RUNS):
