@@ -10,7 +10,7 @@ windigest.exe under HX:
             start;
   whole     $C0000005, the whole file: its digest must be md5sum's of the
             same bytes. Only with --whole: the run reads 3 GiB through the
-            BIOS (IDE, 3 MB/s), 15-17 minutes for dosdigest, 15-21 for windigest (measured).
+            BIOS (IDE, about 3 MB/s), 15-21 minutes a program (measured).
 
     fat32_freedos.py --dosdigest dosdigest.exe [--whole]
     fat32_freedos.py --windigest windigest.exe --dll msvcrt.dll [--whole]
