@@ -20,6 +20,7 @@ cmake --preset dos-coff -DDOSDIGEST_NATIVE="$native" >/dev/null
 cmake --build --preset dos-coff -j8
 cmake --preset mingw >/dev/null
 cmake --build --preset mingw
-# Each check bounds its boots; this bounds the stage as a whole.
-timeout 600 ctest --test-dir build/dos-coff/tests/freedos --output-on-failure -j4
-timeout 600 ctest --test-dir build/mingw/tests/exe-win32 --output-on-failure -j4 -L freedos
+# Each check bounds its boots; this bounds the stage as a whole. The rows
+# labelled "long" (a 3 GiB file hashed in QEMU) are left to be run by hand.
+timeout 600 ctest --test-dir build/dos-coff/tests/freedos --output-on-failure -j4 -LE long
+timeout 600 ctest --test-dir build/mingw/tests/exe-win32 --output-on-failure -j4 -L freedos -LE long

@@ -9,7 +9,9 @@ must also match the native dosdigest's on the same row when that is given.
 The rows are shared out over a few boots that run side by side.
 
     e2e_freedos.py --exe dosdigest.exe [--native .../dosdigest] [--memory jemmex]
-                   [--boots 3] [--only NAME]
+                   [--cpu 486|pentium] [--boots 3] [--only NAME]
+
+--cpu runs it on that CPU model of QEMU's (its default otherwise).
 
 Rows that DOS cannot express are listed as skipped with the reason, by the
 same rule as in DOSBox (tests/dos-exe/e2e_dosbox.py).
@@ -42,6 +44,7 @@ def main():
     parser.add_argument("--exe", required=True)
     parser.add_argument("--native", default="")
     parser.add_argument("--memory", choices=sorted(fd.MEMORY), default=fd.DEFAULT_MEMORY)
+    parser.add_argument("--cpu", help="QEMU's CPU model (-cpu)")
     parser.add_argument("--boots", type=int, default=3, help="boots that share the rows, side by side")
     parser.add_argument("--only", action="append", default=[])
     args = parser.parse_args()
@@ -52,7 +55,7 @@ def main():
     rows = dos_rows(args.only, fd.MAX_TAIL, with_environment=False)
 
     def boot(share):
-        session = fd.Session(args.exe, NAME, args.memory, beside={"HDPMI32.EXE": fd.shared(fd.HOST)})
+        session = fd.Session(args.exe, NAME, args.memory, beside={"HDPMI32.EXE": fd.shared(fd.HOST)}, cpu=args.cpu)
         return session.run([fd.Run(case.args, case.files) for case in share])
 
     boots = max(1, min(args.boots, len(rows)))

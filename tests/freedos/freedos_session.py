@@ -315,10 +315,12 @@ class Session:
     how many times a boot that overran it is made afresh and tried again.
     disk_d: a disk image of the test's own (see small_disk) that DOS sees as
     D:, left as the boot leaves it for the test to read. memory_mib: the
-    machine's memory in all."""
+    machine's memory in all. cpu: QEMU's CPU model (-cpu 486, pentium;
+    QEMU's own by default)."""
 
     def __init__(self, program=None, name=None, memory=DEFAULT_MEMORY, start=(), beside=None,
-                 timeout=None, work=None, helpers=None, retries=1, disk_d=None, memory_mib=32, during=None):
+                 timeout=None, work=None, helpers=None, retries=1, disk_d=None, memory_mib=32, during=None,
+                 cpu=None):
         if memory not in MEMORY:
             raise ValueError("memory setup %r: one of %s" % (memory, ", ".join(MEMORY)))
         self.program = program
@@ -333,6 +335,7 @@ class Session:
         self.disk_d = disk_d
         self.memory_mib = memory_mib
         self.during = during  # called with QEMU's monitor while it runs (key_presses.py)
+        self.cpu = cpu
 
     def batch(self, runs):
         lines = [b"@ECHO OFF"]
@@ -408,7 +411,7 @@ class Session:
             image, cylinders = make_disk(disk, stage)
             began = time.monotonic()
             status, console, problem = boot(floppy, disk, cylinders, timeout, bios, self.disk_d,
-                                           self.memory_mib, self.during)
+                                           self.memory_mib, self.during, self.cpu)
             seconds = time.monotonic() - began
             with open(bios, "rb") as f:
                 stalls = f.read().count(IDE_STALL)
@@ -460,7 +463,7 @@ def upper_case(directory):
                 os.rename(os.path.join(root, name), os.path.join(root, name.upper()))
 
 
-def boot(floppy, disk, cylinders, timeout, bios_log, disk_d=None, memory_mib=32, during=None):
+def boot(floppy, disk, cylinders, timeout, bios_log, disk_d=None, memory_mib=32, during=None, cpu=None):
     """Boots FreeDOS from the floppy with C: and waits for QEMU to end; returns
     (exit status or None, QEMU's own output, problem or None).
 
@@ -483,6 +486,8 @@ def boot(floppy, disk, cylinders, timeout, bios_log, disk_d=None, memory_mib=32,
         "-device", "ide-hd,drive=c,bus=ide.0,unit=0,cyls=%d,heads=%d,secs=%d" % (cylinders, HEADS, SECTORS),
         "-boot", "a", "-device", "isa-debug-exit,iobase=0xf4,iosize=0x04",
     ]
+    if cpu:
+        command[1:1] = ["-cpu", cpu]
     if disk_d:
         image, d_cylinders = disk_d
         command[-4:-4] = [

@@ -126,6 +126,7 @@ def main():
     parser.add_argument("--dll", required=True)
     parser.add_argument("--only", action="append", default=[])
     parser.add_argument("--boots", type=int, default=3, help="FreeDOS boots that share the rows, side by side")
+    parser.add_argument("--cpu", help="on FreeDOS, QEMU's CPU model (-cpu 486, pentium)")
     hx.add_runner_argument(parser)
     args = parser.parse_args()
     hx_dir = hx.hx_or_skip("windigest.exe under HX (%s)" % hx.RUNNERS[args.runner], args.runner)
@@ -141,7 +142,7 @@ def main():
         else:
             rows.append(row)
 
-    platform = hx.Platform(args.runner, hx_dir, args.exe, args.dll)
+    platform = hx.Platform(args.runner, hx_dir, args.exe, args.dll, cpu=args.cpu)
     dones, problem, said = platform.run([hx.Step(row[2], row[1]) for row in rows], boots=args.boots)
     failed = 0
     for row, done in zip(rows, dones):

@@ -89,10 +89,12 @@ class Platform:
     """Runs steps under HX on one platform. beside: files put in C:\\ next to
     the program (DOS name -> path or bytes); dll=None puts no MSVCRT.DLL
     beside it; path: the PATH set before HX starts; start=False leaves HX
-    unstarted."""
+    unstarted. On FreeDOS, disk_d: a disk of the check's own for D:,
+    timeout: each boot's, cpu: QEMU's CPU model (see freedos_session.Session)."""
 
-    def __init__(self, runner, hx, exe, dll, beside=None, path=PATH):
+    def __init__(self, runner, hx, exe, dll, beside=None, path=PATH, disk_d=None, timeout=None, cpu=None):
         self.runner, self.hx, self.exe, self.dll = runner, hx, exe, dll
+        self.disk_d, self.timeout, self.cpu = disk_d, timeout, cpu
         self.beside = dict(beside or {})
         self.label = RUNNERS[runner]
         self.start = [b"set PATH=" + path] + START[1:]
@@ -160,7 +162,7 @@ class Platform:
         beside.update({"HX/" + name: os.path.join(self.hx, name) for name in HX_FILES})
         beside.update(self.beside)
         session = fd.Session(self.exe, "WINDIGST.EXE", FREEDOS_MEMORY, start=self.start if start else (),
-                             beside=beside)
+                             beside=beside, disk_d=self.disk_d, timeout=self.timeout, cpu=self.cpu)
         runs = [fd.Run(list(s.args), dict(s.files), s.program, s.screen) for s in steps]
         with tempfile.TemporaryDirectory(prefix="hx-freedos-") as work:
             session.work = work
