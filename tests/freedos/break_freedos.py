@@ -39,7 +39,9 @@ HINT = e.HINT.rstrip(b"\r\n")
 PROGRESS = re.compile(rb"^(\d+ s , \d+ %\r\n)*$")
 ABC = b"abc"
 VCPI_MODE = 2  # HDPMI32 started plainly under JEMMEX, with no host resident
-SECONDS = 60
+# Each wait for the screen, from QEMU's start: a boot on a loaded machine with
+# two of the BIOS's 32 s IDE stalls took 137 s.
+SECONDS = 150
 
 
 def painted(rows):
@@ -124,7 +126,7 @@ def main():
         fd.Run([], program=b"C:\\HDPMI32.EXE"),
     ]
     said = []
-    session = fd.Session(args.exe, NAME, fd.DEFAULT_MEMORY, during=keys(said), timeout=240,
+    session = fd.Session(args.exe, NAME, fd.DEFAULT_MEMORY, during=keys(said), timeout=280,
                          beside={"HDPMI32.EXE": fd.shared(fd.HOST), "SCREEN.COM": fd.helper("screen"),
                                  "BUSY.COM": fd.helper("busy"), "BIG.BIN": bytes(BIG)})
     outcome = session.run(runs)

@@ -50,7 +50,9 @@ def rows(whole):
 
     def head(flavour, output, after):
         want = (e.BANNER + e.override(HEAD_BYTES) + e.report(FILE, HEAD, HEAD_BYTES) + e.writing(OUT))
-        problems = [] if output == want else ["output %r" % output]
+        # The time line by the rules for the run's own time: a loaded machine
+        # may take seconds over 300,000 bytes.
+        problems = [] if e.timed_match(want, output) else ["output %r" % output]
         if after != {OUT.decode(): e.result_text(FILE, HEAD)}:
             problems.append("files after %r" % after)
         return problems

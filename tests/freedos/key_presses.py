@@ -28,7 +28,9 @@ class Monitor:
                 if time.monotonic() > end:
                     raise
                 time.sleep(0.05)
-        self.socket.settimeout(10)
+        # A loaded machine may keep the monitor's answer for seconds; a wait
+        # that gave up on it would press the next key out of turn.
+        self.socket.settimeout(90)
         self.command_dir = tempfile.mkdtemp(prefix="monitor-")
         self._until_prompt()
 

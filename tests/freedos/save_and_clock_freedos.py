@@ -37,7 +37,7 @@ def saving_problems(results, disk):
     want = e.BANNER + e.measured(3, "dos") + e.report(b"ABC.TXT", ABC, 3) + e.writing(b"D:\\OUT.TXT", None, e.FAILURE)
     problems = []
     for attempt, result in zip(("first", "second"), results):
-        if result.output != want:
+        if not e.timed_match(want, result.output or b""):
             problems.append("%s run printed %r, expected %r" % (attempt, result.output, want))
         if result.errorlevel != 0:
             problems.append("%s run: errorlevel %s" % (attempt, result.errorlevel))
