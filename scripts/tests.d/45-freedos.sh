@@ -22,5 +22,9 @@ cmake --preset mingw >/dev/null
 cmake --build --preset mingw
 # Each check bounds its boots; this bounds the stage as a whole. The rows
 # labelled "long" (a 3 GiB file hashed in QEMU) are left to be run by hand.
-timeout 600 ctest --test-dir build/dos-coff/tests/freedos --output-on-failure -j4 -LE long
-timeout 600 ctest --test-dir build/mingw/tests/exe-win32 --output-on-failure -j4 -L freedos -LE long
+# Checks run side by side, at most one a core up to four (a check may boot two
+# machines): more QEMUs than cores make every boot slower than its timeout.
+jobs=$(nproc)
+[ "$jobs" -gt 4 ] && jobs=4
+timeout 1200 ctest --test-dir build/dos-coff/tests/freedos --output-on-failure -j"$jobs" -LE long
+timeout 1200 ctest --test-dir build/mingw/tests/exe-win32 --output-on-failure -j"$jobs" -L freedos -LE long

@@ -43,6 +43,10 @@ from support import files_of, put  # noqa: E402
 
 SKIPPED = 77
 
+# Boots take longer on fewer than four cores (QEMU emulates on one core, and
+# checks run side by side): the default boot timeout grows to match.
+SLOWER = max(1, 4 // max(1, len(os.sched_getaffinity(0))))
+
 # The third-party DOS files: never in the repository, taken from beside it.
 SHARED_DOS = os.environ.get("SHARED_DOS", os.path.join(ROOT, "..", "shared", "dos"))
 FLOPPY = "freedos/boot-1440k.img"
@@ -404,7 +408,7 @@ class Session:
         disk = os.path.join(work, "c.img")
         bios = os.path.join(work, "bios.log")
         # Room for one stall of the BIOS's 32 s IDE timeout (see boot()).
-        timeout = self.timeout or 60 + 3 * (len(runs) + len(self.start))
+        timeout = self.timeout or (60 + 3 * (len(runs) + len(self.start))) * SLOWER
         tries = []
         for _ in range(1 + self.retries):
             make_floppy(floppy, self.memory)
