@@ -33,17 +33,7 @@ def saturated_chs(lba):
 def big_file_disk(path, size=SIZE, spare=64 << 20):
     """The disk at path; (path, cylinders) as Session's disk_d wants them."""
     cylinders = -(-(size + spare) // fd.CYLINDER)
-    total = cylinders * fd.HEADS * fd.SECTORS
-    sectors = total - fd.PARTITION_START
-    entry = (b"\x80" + saturated_chs(fd.PARTITION_START) + bytes([LBA_FAT32]) + saturated_chs(total - 1)
-             + struct.pack("<II", fd.PARTITION_START, sectors))
-    mbr = bytearray(512)
-    mbr[446:462] = entry
-    mbr[510:512] = b"\x55\xaa"
-    with open(path, "wb") as f:
-        f.write(mbr)
-        f.truncate(total * 512)
-    image = "%s@@%d" % (path, fd.PARTITION_START * 512)
+    image, sectors = fd.partitioned(path, cylinders, LBA_FAT32, saturated_chs)
     fd._mtools("mformat", "-i", image, "-F", "-T", str(sectors), "-h", str(fd.HEADS), "-s", str(fd.SECTORS),
                "-H", str(fd.PARTITION_START), "-c", str(CLUSTER_SECTORS), "-v", "FAT32", "::")
     with tempfile.NamedTemporaryFile() as head:

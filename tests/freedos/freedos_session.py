@@ -244,7 +244,7 @@ def chs(lba):
     return bytes([head, ((cylinder >> 2) & 0xC0) | (sector + 1), cylinder & 0xFF])
 
 
-def partitioned(path, cylinders, kind=None):
+def partitioned(path, cylinders, kind=None, chs_of=chs):
     """A disk of that many cylinders with an MBR and one partition of that
     kind (by default FAT16 as its size wants), not yet formatted; the mtools
     image name of the partition and its sectors."""
@@ -252,7 +252,7 @@ def partitioned(path, cylinders, kind=None):
     sectors = total - PARTITION_START
     if kind is None:
         kind = 0x04 if total < 65536 else 0x06
-    entry = (b"\x80" + chs(PARTITION_START) + bytes([kind]) + chs(total - 1)
+    entry = (b"\x80" + chs_of(PARTITION_START) + bytes([kind]) + chs_of(total - 1)
              + PARTITION_START.to_bytes(4, "little") + sectors.to_bytes(4, "little"))
     mbr = bytearray(512)
     mbr[446:462] = entry
