@@ -21,8 +21,9 @@ set(DOS_GENERATED ${CMAKE_BINARY_DIR}/generated)
 file(MAKE_DIRECTORY ${DOS_GENERATED}/runtime/dos)
 set(DOS_LOADER_INFO_INCLUDE ${DOS_GENERATED}/loader_info.inc)
 execute_process(
-    COMMAND ${Python3_EXECUTABLE} ${DOS_COFF_TOOLS}/loader_info.py --nasm ${DOS_LOADER_INFO_INCLUDE}
+    COMMAND ${Python3_EXECUTABLE} -m tools.dos.loader_info --nasm ${DOS_LOADER_INFO_INCLUDE}
             --cxx ${DOS_GENERATED}/runtime/dos/loader_info_fields.h
+    WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
     COMMAND_ERROR_IS_FATAL ANY)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${DOS_COFF_TOOLS}/loader_info.py)
 
@@ -54,9 +55,10 @@ function(dos_coff_program target)
     set_target_properties(${target} PROPERTIES SUFFIX ".exe" LINK_DEPENDS "${DOS_COFF_LINKER_SCRIPT};${DOS_LOADER}")
     add_dependencies(${target} dos_loader)
     add_custom_command(TARGET ${target} POST_BUILD
-        COMMAND ${Python3_EXECUTABLE} ${DOS_COFF_TOOLS}/put_loader.py ${DOS_LOADER} $<TARGET_FILE:${target}>
+        COMMAND ${Python3_EXECUTABLE} -m tools.dos.put_loader ${DOS_LOADER} $<TARGET_FILE:${target}>
                 --keep-coff $<TARGET_FILE_DIR:${target}>/$<TARGET_FILE_BASE_NAME:${target}>.coff
-        COMMAND ${Python3_EXECUTABLE} ${DOS_COFF_TOOLS}/loader_settings.py $<TARGET_FILE:${target}>
+        COMMAND ${Python3_EXECUTABLE} -m tools.dos.loader_settings $<TARGET_FILE:${target}>
+        WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
         COMMENT "Putting the loader in front of $<TARGET_FILE_NAME:${target}>"
         VERBATIM)
 endfunction()
@@ -68,6 +70,6 @@ dos_coff_program(dosdigest_exe)
 
 if(DIGEST_TESTS)
     enable_testing()
-    add_subdirectory(${PROJECT_SOURCE_DIR}/tests/dos-exe ${CMAKE_BINARY_DIR}/tests/dos-exe)
+    add_subdirectory(${PROJECT_SOURCE_DIR}/tests/dos_exe ${CMAKE_BINARY_DIR}/tests/dos_exe)
     add_subdirectory(${PROJECT_SOURCE_DIR}/tests/freedos ${CMAKE_BINARY_DIR}/tests/freedos)
 endif()

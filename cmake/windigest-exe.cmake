@@ -50,9 +50,10 @@ function(windigest_exe_finish)
     add_dependencies(windigest windigest_dos_stub)
     set_property(TARGET windigest APPEND PROPERTY LINK_DEPENDS ${WINDIGEST_DOS_STUB})
     add_custom_command(TARGET windigest POST_BUILD
-        COMMAND ${Python3_EXECUTABLE} ${WINDIGEST_TOOLS_PE}/put_dos_stub.py
+        COMMAND ${Python3_EXECUTABLE} -m tools.pe.put_dos_stub
                 --stub ${WINDIGEST_DOS_STUB} --image $<TARGET_FILE:windigest>
-        COMMAND ${Python3_EXECUTABLE} ${WINDIGEST_TOOLS_PE}/check_form.py $<TARGET_FILE:windigest>
+        COMMAND ${Python3_EXECUTABLE} -m tools.pe.check_form $<TARGET_FILE:windigest>
+        WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
         COMMENT "Writing the real-mode stub into windigest.exe and checking its form"
         VERBATIM)
 

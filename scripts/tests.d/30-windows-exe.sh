@@ -5,10 +5,11 @@
 # ../shared/dos/hx or HX_DIR=path; skipped without it). Its runs under HX on
 # FreeDOS in QEMU (label "freedos") are stage 45's.
 set -euo pipefail
+source scripts/skipped.sh
 cmake --preset mingw >/dev/null
 cmake --build --preset mingw
-if [ -z "${HX_DIR:-}" ] && [ ! -f ../shared/dos/hx/DKRNL32.DLL ]; then
-    echo "no HX runtime in ../shared/dos/hx and no HX_DIR: the checks of windigest.exe under HX are SKIPPED"
+if [ -z "${HX_DIR:-}" ] && [ ! -f "${SHARED_DOS:-../shared/dos}/hx/DKRNL32.DLL" ]; then
+    skipped "no HX runtime in ${SHARED_DOS:-../shared/dos}/hx and no HX_DIR: the checks of windigest.exe under HX"
 fi
 # Each check has its own timeout; this one bounds the stage as a whole.
-timeout 1200 ctest --test-dir build/mingw/tests/exe-win32 --output-on-failure -j4 -LE freedos
+timeout 1200 ctest --test-dir build/mingw/tests/exe_win32 --output-on-failure -j4 -LE freedos

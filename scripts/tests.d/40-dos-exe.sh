@@ -4,7 +4,8 @@
 # DPMI_HOST, by default ../shared/dos/hx/HDPMI32.EXE when that file is there;
 # without one the checks that need it say SKIPPED.
 set -euo pipefail
-shared_host=../shared/dos/hx/HDPMI32.EXE
+source scripts/skipped.sh
+shared_host=${SHARED_DOS:-../shared/dos}/hx/HDPMI32.EXE
 if [ -z "${DPMI_HOST:-}" ] && [ -f "$shared_host" ]; then
     DPMI_HOST=$(cd "$(dirname "$shared_host")" && pwd)/HDPMI32.EXE
 fi
@@ -18,9 +19,9 @@ native=$PWD/build/dos-native/src/platform/dos/dosdigest
 cmake --preset dos-coff -DDOSDIGEST_NATIVE="$native" >/dev/null
 cmake --build --preset dos-coff -j8
 if [ -z "$DPMI_HOST" ]; then
-    echo "no DPMI host (DPMI_HOST unset, $shared_host absent): the checks of dosdigest.exe under it are SKIPPED"
+    skipped "no DPMI host (DPMI_HOST unset, $shared_host absent): the checks of dosdigest.exe under it"
 else
     echo "DPMI host: $DPMI_HOST"
 fi
 # Each check has its own timeout; this one bounds the stage as a whole.
-timeout 1200 ctest --test-dir build/dos-coff/tests/dos-exe --output-on-failure -j4
+timeout 1200 ctest --test-dir build/dos-coff/tests/dos_exe --output-on-failure -j4

@@ -1,14 +1,15 @@
 # The DOS programs on FreeDOS in QEMU. dosdigest.exe (tests/freedos): the
 # dos-coff build, then the runner, the memory setups, the loader's rows, the
 # end-to-end table and the text screen. windigest.exe under HX
-# (tests/exe-win32/hx, label "freedos"): the mingw build (stage 30's, so nothing
+# (tests/exe_win32/hx, label "freedos"): the mingw build (stage 30's, so nothing
 # to do after it), then the end-to-end table, the screen, the clock and the stub
 # without HX. Each boot has its own timeout. The DOS files come from
 # ../shared/dos; without the FreeDOS floppy the whole stage is skipped.
 set -euo pipefail
-floppy=../shared/dos/freedos/boot-1440k.img
+source scripts/skipped.sh
+floppy=${SHARED_DOS:-../shared/dos}/freedos/boot-1440k.img
 if [ ! -f "$floppy" ]; then
-    echo "$floppy is not there: the checks of the DOS programs on FreeDOS are SKIPPED"
+    skipped "$floppy is not there: the checks of the DOS programs on FreeDOS"
     exit 0
 fi
 # The native dosdigest to compare with and the dos-coff build, made as stage
@@ -27,4 +28,4 @@ cmake --build --preset mingw
 jobs=$(nproc)
 [ "$jobs" -gt 4 ] && jobs=4
 timeout 1200 ctest --test-dir build/dos-coff/tests/freedos --output-on-failure -j"$jobs" -LE long
-timeout 1200 ctest --test-dir build/mingw/tests/exe-win32 --output-on-failure -j"$jobs" -L freedos -LE long
+timeout 1200 ctest --test-dir build/mingw/tests/exe_win32 --output-on-failure -j"$jobs" -L freedos -LE long

@@ -11,30 +11,32 @@
 # The DOS files come from ../shared/dos; without them those runs are skipped,
 # each with its reason.
 set -euo pipefail
+source scripts/skipped.sh
 scripts/dist --build-root build/dist
-python3 tests/packages/contents_test.py --build-root build/dist
-timeout 900 python3 tests/packages/reproducible_test.py --work build/dist-repro
-timeout 600 python3 tests/packages/wine_test.py --build-root build/dist --work build/packages-wine
+python3 -m tests.packages.contents_test --build-root build/dist
+timeout 900 python3 -m tests.packages.reproducible_test --work build/dist-repro
+timeout 600 python3 -m tests.packages.wine_test --build-root build/dist --work build/packages-wine
 
-# 77: a DOS file from ../shared/dos is absent; the check said which.
+# 77: a DOS file from ../shared/dos is absent; the check said which (under
+# CI the check itself fails instead, and so would this).
 skippable() {
     local status=0
     "$@" || status=$?
     if [ "$status" -eq 77 ]; then
-        echo "SKIPPED (no file of ../shared/dos for it): $*"
+        skipped "no file of ../shared/dos for: $*"
     elif [ "$status" -ne 0 ]; then
         exit "$status"
     fi
 }
 for runner in dosbox freedos; do
-    skippable timeout 300 python3 tests/packages/dos_test.py --build-root build/dist \
+    skippable timeout 300 python3 -m tests.packages.dos_test --build-root build/dist \
         --work "build/packages-dos-$runner" --runner "$runner"
 done
 
 for runner in dosbox freedos; do
-    skippable timeout 300 python3 tests/packages/hx_test.py --build-root build/dist --runner "$runner"
+    skippable timeout 300 python3 -m tests.packages.hx_test --build-root build/dist --runner "$runner"
 done
 
 # Every example line of the manual, on DOSBox, FreeDOS, Wine and HX (in DOSBox
 # and on FreeDOS).
-skippable timeout 900 python3 tests/packages/manual_examples_test.py --build-root build/dist
+skippable timeout 900 python3 -m tests.packages.manual_examples_test --build-root build/dist

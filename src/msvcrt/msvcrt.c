@@ -44,7 +44,7 @@ int* CRT_EXPORT _errno(void)
 }
 
 #if MSVCRT_MALLOC_FAULTS
-/* The test build only (tests/msvcrt-dll): TEST_MSVCRT_FAIL_MALLOC=N fails the
+/* The test build only (tests/msvcrt_dll): TEST_MSVCRT_FAIL_MALLOC=N fails the
  * program's Nth call of malloc, TEST_MSVCRT_FAIL_OWN=N the DLL's own Nth
  * block, so that a test reaches each out-of-memory path; read once. */
 static long number_from(const char* variable)

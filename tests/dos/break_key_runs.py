@@ -10,10 +10,9 @@ import subprocess
 import sys
 import tempfile
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
-import expected as e  # noqa: E402
-from cases import pattern  # noqa: E402
-from support import report  # noqa: E402
+from tests.harness import expected as e
+from tests.harness.cases import pattern
+from tests.harness.support import report
 
 PROGRAM = os.path.abspath(sys.argv[1])
 SIZE = 1000999  # several chunks of the pass

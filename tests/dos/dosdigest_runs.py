@@ -8,10 +8,9 @@ import subprocess
 import sys
 import tempfile
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
-from cases import pattern  # noqa: E402
-from expected import HINT, digest_text  # noqa: E402
-from support import hashed, report  # noqa: E402
+from tests.harness.cases import pattern
+from tests.harness.expected import HINT, digest_text
+from tests.harness.support import hashed, report
 
 PROGRAM = os.path.abspath(sys.argv[1])
 failures = []

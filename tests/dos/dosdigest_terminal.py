@@ -9,9 +9,8 @@ import sys
 import tempfile
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
-from expected import VERSION  # noqa: E402
-from support import report  # noqa: E402
+from tests.harness.expected import VERSION
+from tests.harness.support import report
 
 PROGRAM = os.path.abspath(sys.argv[1])
 if shutil.which("tmux") is None:

@@ -9,8 +9,7 @@ import shutil
 import subprocess
 import sys
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
-from support import report  # noqa: E402
+from tests.harness.support import report
 
 root = os.path.abspath(sys.argv[1])
 clang = shutil.which("clang++")

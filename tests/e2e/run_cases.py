@@ -16,21 +16,8 @@ import subprocess
 import sys
 import tempfile
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import cases  # noqa: E402
-from support import files_of, folder_problems, lay_out, report  # noqa: E402
-
-
-def show(data):
-    return [repr(line) for line in data.split(b"\n")]
-
-
-def run_environment(case):
-    """This process's environment with the row's beside it; a CMDLINE of the
-    shell that started the tests is no row's."""
-    env = {k: v for k, v in os.environ.items() if k != "CMDLINE"}
-    env.update(case.env)
-    return env
+from tests.harness import cases
+from tests.harness.support import files_of, folder_problems, lay_out, report, run_environment, show
 
 
 def run_case(case, args):

@@ -7,12 +7,10 @@ replaced, both written out here by hand from the timing rules.
 
     timed_match_test.py
 """
-import os
 import sys
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import cases  # noqa: E402
-import expected as e  # noqa: E402
+from tests.harness import cases
+from tests.harness import expected as e
 
 LESS_THAN = b"Less than 1.5 s <===> ??? (File too small, take a bigger one to test)"
 SLOW = b" BUH it's slooooooooow !!!"

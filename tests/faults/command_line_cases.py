@@ -3,7 +3,7 @@
 and response files that name themselves. Each must give the lines that the
 argument rules give, never a crash or a hang.
 """
-from table import BOTH, Case, e, hashed
+from tests.faults.table import BOTH, Case, e, hashed
 
 DATA = bytes(i % 251 for i in range(5000))
 RESULT = e.result_text(b"DATA.BIN", DATA)

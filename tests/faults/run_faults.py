@@ -20,12 +20,10 @@ import subprocess
 import sys
 import tempfile
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import command_line_cases  # noqa: E402
-import seam_cases  # noqa: E402
-from mounts import Skip  # noqa: E402
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
-from support import folder_problems, lay_out, report  # noqa: E402
+from tests.faults import command_line_cases
+from tests.faults import seam_cases
+from tests.harness.mounts import Skip
+from tests.harness.support import folder_problems, lay_out, report
 
 # Readings that never move: every run is "less than 1.5 s".
 STILL_CLOCK = {"win": {"WINDIGEST_CLOCK_COUNTS": "0"}, "dos": {"DOSDIGEST_TICKS": "1000"}}

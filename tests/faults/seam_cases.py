@@ -4,9 +4,9 @@ closed, full and read-only file systems, names that are directories or lead
 nowhere, the table of file numbers full, the race for the result name, and
 dosdigest's start-up failures.
 """
-from mounts import fed_fifo, full_tmpfs, read_only, special_file
-from table import Case, e, hashed
-from cases import OUT_NAMES, PAST_OUT_NAMES  # the e2e folder is on the path through table
+from tests.harness.mounts import fed_fifo, full_tmpfs, read_only, special_file
+from tests.faults.table import Case, e, hashed
+from tests.harness.cases import OUT_NAMES, PAST_OUT_NAMES
 
 ABC = b"abc"
 RESULT_ABC = e.result_text(b"ABC.TXT", ABC)

@@ -1,15 +1,12 @@
 """The row of a fault table and the outputs its rows expect, built from the
-end-to-end table's pieces (tests/e2e/expected.py and support.hashed), which
+end-to-end table's pieces (tests/harness/expected.py and support.hashed), which
 compute the size and digest texts from their rules and from hashlib.
 """
-import os
-import sys
 from dataclasses import dataclass, field
 from typing import Callable, Dict, Optional, Tuple
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
-import expected as e  # noqa: E402,F401  (re-exported for the tables)
-from support import hashed  # noqa: E402,F401  (likewise)
+from tests.harness import expected as e
+from tests.harness.support import hashed
 
 BOTH = ("win", "dos")
 

@@ -18,18 +18,14 @@
     break_freedos.py --exe dosdigest.exe
 """
 import argparse
-import os
 import re
 import sys
 import time
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, HERE)
-sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
-import expected as e  # noqa: E402
-import freedos_session as fd  # noqa: E402
-from support import report  # noqa: E402
-from key_presses import Monitor  # noqa: E402
+from tests.harness import expected as e
+from tests.harness import freedos_session as fd
+from tests.harness.support import report
+from tests.freedos.key_presses import Monitor
 
 NAME = "DOSDIGST.EXE"
 SCREEN = b"C:\\SCREEN.COM"

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""The end-to-end table (tests/e2e/cases.py) run by dosdigest.exe on FreeDOS in
+"""The end-to-end table (tests/harness/cases.py) run by dosdigest.exe on FreeDOS in
 QEMU, under JEMMEX as a FreeDOS install has it, started as a user starts it:
 HDPMI32.EXE beside DOSDIGST.EXE and no host resident, so that the loader
 starts the host for every row. Each row runs in its own directory, its
@@ -14,20 +14,15 @@ The rows are shared out over a few boots that run side by side.
 --cpu runs it on that CPU model of QEMU's (its default otherwise).
 
 Rows that DOS cannot express are listed as skipped with the reason, by the
-same rule as in DOSBox (tests/dos-exe/e2e_dosbox.py).
+same rule as in DOSBox (tests/dos_exe/e2e_dosbox.py).
 """
 import argparse
 import concurrent.futures
-import os
 import sys
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, HERE)
-sys.path.insert(0, os.path.join(HERE, "..", "dos-exe"))
-sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
-import freedos_session as fd  # noqa: E402
-from e2e_dosbox import dos_rows, native_or_none, native_output, output_problems  # noqa: E402
-from support import folder_problems, report  # noqa: E402
+from tests.harness import freedos_session as fd
+from tests.harness.dos_rows import dos_rows, native_or_none, native_output, output_problems
+from tests.harness.support import folder_problems, report
 
 NAME = "DOSDIGST.EXE"
 

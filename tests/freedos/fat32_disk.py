@@ -12,7 +12,7 @@ import struct
 import subprocess
 import tempfile
 
-import freedos_session as fd
+from tests.harness import freedos_session as fd
 
 SIZE = 3 * (1 << 30) + 5  # past 2 GiB (the size that DOS cannot measure) and past 3 GiB by 5
 HEAD = b"HEAD!"

@@ -20,14 +20,10 @@ import os
 import sys
 import tempfile
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, HERE)
-sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
-sys.path.insert(0, os.path.join(HERE, "..", "exe-win32", "hx"))
-import expected as e  # noqa: E402
-import fat32_disk  # noqa: E402
-import freedos_session as fd  # noqa: E402
-from support import report  # noqa: E402
+from tests.harness import expected as e
+from tests.freedos import fat32_disk
+from tests.harness import freedos_session as fd
+from tests.harness.support import report
 
 FILE = b"D:\\BIG.BIN"
 OUT = b"OUT.TXT"

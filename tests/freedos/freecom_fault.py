@@ -19,10 +19,8 @@ import argparse
 import os
 import sys
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, HERE)
-import freedos_session as fd  # noqa: E402
-from support import report  # noqa: E402
+from tests.harness import freedos_session as fd
+from tests.harness.support import report
 
 STARTS = 12
 REFUSED = 9  # the start FreeCOM refuses, counted from 1

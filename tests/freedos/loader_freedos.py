@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
-"""The loader's rows (tests/dos-exe/loader_cases.py) on FreeDOS in QEMU, in
+"""The loader's rows (tests/harness/loader_cases.py) on FreeDOS in QEMU, in
 one of the runner's memory setups (HDPMI32 started plainly ends with 0 with
 no driver, 1 under HIMEMX, 2 under JEMMEX). Every step's standard output and
-return code are checked, as in DOSBox (tests/dos-exe/loader_dosbox.py).
+return code are checked, as in DOSBox (tests/dos_exe/loader_dosbox.py).
 
 Many rows share a boot: each row gets a directory C:\\Lnn of its own that
 stands for its C:\\, and every path of the row - its PATH, its commands, the
@@ -17,21 +17,17 @@ so that a failed row whose command FreeCOM itself refused says so.
                       [--boots 3] [--only NAME]
 
 DIR holds MEMINFO.COM, KEEPMEM.COM, STANDIN.COM and FAKEDPMI.COM (built
-from tests/dos-exe/helpers). Rows that need what only DOSBox can do are
+from tests/dos_exe/helpers). Rows that need what only DOSBox can do are
 listed as skipped with the reason. A row for one memory setup ("setup:jemmex")
 runs only there, on a machine of its memory_mib, in boots of that size.
 """
 import argparse
 import concurrent.futures
-import os
 import sys
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, HERE)
-sys.path.insert(0, os.path.join(HERE, "..", "dos-exe"))
-import freedos_session as fd  # noqa: E402
-from support import report  # noqa: E402
-import loader_cases as lc  # noqa: E402
+from tests.harness import freedos_session as fd
+from tests.harness.support import report
+from tests.harness import loader_cases as lc
 
 HOST_MODES = {"none": 0, "himemx": 1, "jemmex": 2}
 # What the runner cannot do, by the row's needs.

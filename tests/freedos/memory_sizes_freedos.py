@@ -32,16 +32,12 @@ HIMEMX 3; the loader asks DPMI 0501h for one block of image, .bss and a
 """
 import argparse
 import concurrent.futures
-import os
 import re
 import sys
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, HERE)
-sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
-import expected as e  # noqa: E402
-import freedos_session as fd  # noqa: E402
-from support import report  # noqa: E402
+from tests.harness import expected as e
+from tests.harness import freedos_session as fd
+from tests.harness.support import report
 
 NAME = "DOSDIGST.EXE"
 ABC = b"abc"

@@ -8,13 +8,10 @@ between, it finds itself there and ends with 3, printing nothing either time.
     memory_test.py          (needs ../shared/dos: the floppy, HIMEMX, JEMMEX, HDPMI32)
 """
 import concurrent.futures
-import os
 import sys
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, HERE)
-import freedos_session as fd  # noqa: E402
-from support import report  # noqa: E402
+from tests.harness import freedos_session as fd
+from tests.harness.support import report
 
 MODES = {"none": 0, "himemx": 1, "jemmex": 2}
 ALREADY_THERE = 3

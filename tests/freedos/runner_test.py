@@ -9,13 +9,10 @@ is reported as such, with the results before that point kept.
     runner_test.py          (needs ../shared/dos/freedos)
 """
 import concurrent.futures
-import os
 import sys
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, HERE)
-import freedos_session as fd  # noqa: E402
-from support import report  # noqa: E402
+from tests.harness import freedos_session as fd
+from tests.harness.support import report
 
 Run = fd.Run
 

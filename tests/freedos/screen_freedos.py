@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """dosdigest.exe on the real text screen of FreeDOS in QEMU, as in DOSBox
-(tests/dos-exe/screen_test.py, whose expected screen this shares): our
+(tests/dos_exe/dosbox_screen_test.py, whose expected screen this shares: tests/harness/screen.py): our
 SCREEN.COM paints every cell yellow on blue and puts the cursor on a row,
 dosdigest runs with its output on the console, and SCREEN.COM copies text
 memory at B800h and the BIOS cursor to a file. Every cell that dosdigest wrote
@@ -11,17 +11,12 @@ black, and the cursor waits behind the output.
     screen_freedos.py --exe dosdigest.exe [--memory jemmex]
 """
 import argparse
-import os
 import sys
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, HERE)
-sys.path.insert(0, os.path.join(HERE, "..", "dos-exe"))
-sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
-import expected as e  # noqa: E402
-import freedos_session as fd  # noqa: E402
-from support import report  # noqa: E402
-from screen_test import ABC, STARTS, dump_problems, expected_screen  # noqa: E402
+from tests.harness import expected as e
+from tests.harness import freedos_session as fd
+from tests.harness.support import report
+from tests.harness.screen import ABC, STARTS, dump_problems, expected_screen
 
 NAME = "DOSDIGST.EXE"
 SCREEN = b"C:\\SCREEN.COM"

@@ -24,18 +24,15 @@ import sys
 import time
 import zipfile
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, HERE)
-import package_files as pf  # noqa: E402
+from tests.packages import package_files as pf
 
-sys.path.insert(0, os.path.join(pf.ROOT, "tools", "dos"))
-import loader_info  # noqa: E402
-import loader_texts as loader_texts_of  # noqa: E402
+from tools.dos import loader_info
+from tools.dos import loader_texts as loader_texts_of
 
-sys.path.insert(0, os.path.join(pf.ROOT, "tests", "e2e"))
-import expected as e  # noqa: E402
-from support import report  # noqa: E402
-import hx_test  # noqa: E402
+from tests.harness import dos_files
+from tests.harness import expected as e
+from tests.harness.support import report
+from tests.packages import hx_test
 
 DOS_LAYOUT = ["APPINFO/", "APPINFO/DOSDIGST.LSM", "BIN/", "BIN/DOSDIGST.EXE", "DOC/", "DOC/DOSDIGST/",
               "DOC/DOSDIGST/DIGEST.TXT", "DOC/DOSDIGST/LICENSE.TXT",
@@ -222,7 +219,7 @@ def sources_problems(data):
 
 def third_party_hashes():
     hashes = {}
-    for folder, _, names in os.walk(pf.SHARED_DOS):
+    for folder, _, names in os.walk(dos_files.SHARED_DOS):
         for name in names:
             with open(os.path.join(folder, name), "rb") as f:
                 hashes[hashlib.sha256(f.read()).hexdigest()] = name

@@ -20,18 +20,14 @@ import os
 import shutil
 import sys
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, HERE)
-import package_files as pf  # noqa: E402
+from tests.packages import package_files as pf
 
-sys.path.insert(0, os.path.join(pf.ROOT, "tests", "e2e"))
-sys.path.insert(0, os.path.join(pf.ROOT, "tests", "dos-exe"))
-sys.path.insert(0, os.path.join(pf.ROOT, "tests", "freedos"))
-import cases  # noqa: E402
-import dosbox_session as box  # noqa: E402
-import expected as e  # noqa: E402
-import support  # noqa: E402
-import freedos_session as fd  # noqa: E402
+from tests.harness import dos_files
+from tests.harness import cases
+from tests.harness import dosbox_session as box
+from tests.harness import expected as e
+from tests.harness import support
+from tests.harness import freedos_session as fd
 
 DATA = cases.pattern(10000)
 FILES = {"ABC.TXT": b"abc", "DATA.BIN": DATA, "OUT.TXT": b"taken\r\n", "LIST.TXT": b"abc.txt\r\nres.txt\r\n\x1a"}
@@ -119,10 +115,7 @@ def main():
     parser.add_argument("--resident-host", action="store_true")
     args = parser.parse_args()
     what = "the DOS package on %s" % RUNNERS[args.runner]
-    host = pf.shared_dos_file("hx", "HDPMI32.EXE")
-    if host is None:
-        print("SKIPPED %s: no ../shared/dos/hx/HDPMI32.EXE" % what)
-        return pf.SKIPPED
+    host = dos_files.host_or_skip(what)
     if args.runner == "freedos":
         fd.files_or_skip(what, FREEDOS_MEMORY)
     work = os.path.abspath(args.work)

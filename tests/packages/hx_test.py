@@ -7,10 +7,10 @@ FreeDOS in QEMU under JEMMEX (--runner). Three sessions, as the manual has
 it: the zip's DOS\\MSVCRT.DLL copied beside WINDIGST.EXE (every row); left in
 DOS\\ with that folder on PATH; and left in DOS\\ alone, where HX's loader
 finds no MSVCRT.DLL and prints its three lines (errorlevel 254). Then the
-end-to-end table and the real-file rows (tests/exe-win32/hx/hx_e2e.py) with
+end-to-end table and the real-file rows (tests/exe_win32/hx/hx_e2e.py) with
 the zip's WINDIGST.EXE and its DOS\\MSVCRT.DLL copied beside it. Every byte
 printed, every errorlevel and every file left behind is checked; the steps
-are tests/exe-win32/hx/hx_session.py's.
+are tests/harness/hx_session.py's.
 
     hx_test.py --build-root build/dist [--runner dosbox|freedos]
 """
@@ -20,18 +20,14 @@ import subprocess
 import sys
 import tempfile
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, HERE)
-import package_files as pf  # noqa: E402
+from tests.packages import package_files as pf
 
-sys.path.insert(0, os.path.join(pf.ROOT, "tests", "e2e"))
-sys.path.insert(0, os.path.join(pf.ROOT, "tests", "exe-win32", "hx"))
-import cases  # noqa: E402
-import expected as e  # noqa: E402
-import support  # noqa: E402
-import hx_session as hx  # noqa: E402
+from tests.harness import cases
+from tests.harness import expected as e
+from tests.harness import support
+from tests.harness import hx_session as hx
 
-HX_E2E = os.path.join(pf.ROOT, "tests", "exe-win32", "hx", "hx_e2e.py")
+HX_E2E = ["-m", "tests.exe_win32.hx.hx_e2e"]
 
 DATA = cases.pattern(10000)
 ABC = {"ABC.TXT": b"abc"}
@@ -130,8 +126,8 @@ def main():
                     problems.append("its folder holds %r, expected %r" % (sorted(done.after), sorted(after)))
                 session_failed += support.report("WINDIGST under HX, %s: %s" % (label, name), problems)
             failed += hx.with_session(platform, session_failed, problem, said)
-        table = subprocess.run([sys.executable, HX_E2E, "--exe", files["WINDIGST.EXE"], "--dll", files[DLL],
-                                "--runner", args.runner], stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+        table = subprocess.run([sys.executable, *HX_E2E, "--exe", files["WINDIGST.EXE"], "--dll", files[DLL],
+                                "--runner", args.runner], cwd=pf.ROOT, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
                                timeout=270)
         print(table.stdout.decode(errors="replace"), end="")
         failed += support.report("the end-to-end table and the real-file rows with the zip's files, under HX",

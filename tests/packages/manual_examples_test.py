@@ -29,20 +29,17 @@ import tempfile
 from dataclasses import dataclass, field
 from typing import Callable, Dict, Optional
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, HERE)
-import package_files as pf  # noqa: E402
+from tests.packages import package_files as pf
 
-for folder in (("e2e",), ("dos-exe",), ("freedos",), ("exe-win32",), ("exe-win32", "hx")):
-    sys.path.insert(0, os.path.join(pf.ROOT, "tests", *folder))
-import cases  # noqa: E402
-import dosbox_session as box  # noqa: E402
-import expected as e  # noqa: E402
-import freedos_session as fd  # noqa: E402
-import hx_session as hx  # noqa: E402
-import support  # noqa: E402
-import wine_env  # noqa: E402
-import wine_session  # noqa: E402
+from tests.harness import dos_files
+from tests.harness import cases
+from tests.harness import dosbox_session as box
+from tests.harness import expected as e
+from tests.harness import freedos_session as fd
+from tests.harness import hx_session as hx
+from tests.harness import support
+from tests.harness import wine_env
+from tests.harness import wine_session
 
 MANUAL = os.path.join(pf.ROOT, "docs", "manual.txt")
 CRLF = e.CRLF
@@ -527,15 +524,14 @@ def main():
         for p in where:
             runs[p].append(command)
 
-    host = pf.shared_dos_file("hx", "HDPMI32.EXE")
-    absent = [] if host else ["../shared/dos/hx/HDPMI32.EXE"]
+    host = dos_files.host()
+    absent = [] if host else [dos_files.shared("hx", "HDPMI32.EXE")]
     if "freedos" in chosen or "hx-freedos" in chosen:
         absent += fd.missing_files("jemmex")
-    hx_folder = os.path.join(pf.SHARED_DOS, "hx")
-    absent += [os.path.join(hx_folder, n) for n in hx.HX_FILES if not os.path.isfile(os.path.join(hx_folder, n))]
+    hx_folder = dos_files.hx_folder()
+    absent += dos_files.hx_missing()
     if absent:
-        print("SKIPPED the manual's examples: not there: %s" % ", ".join(absent))
-        return pf.SKIPPED
+        support.skip("the manual's examples", "not there: %s" % ", ".join(absent))
 
     dos_exe, win_exe = pf.built_exe(args.build_root, "dos"), pf.built_exe(args.build_root, "win")
     dll = pf.built_dos_msvcrt(args.build_root)

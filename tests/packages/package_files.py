@@ -4,13 +4,9 @@ unpacking of a package with Info-ZIP's unzip, as a user would unpack it.
 """
 import os
 import subprocess
-import sys
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
-import expected  # noqa: E402
-SHARED_DOS = os.path.join(ROOT, "..", "shared", "dos")
-SKIPPED = 77
+from tests.harness import expected
 
 
 def version():
@@ -40,8 +36,3 @@ def unpack(zip_path, directory):
     if run.returncode != 0:
         raise RuntimeError("unzip %s failed (%d): %s" % (zip_path, run.returncode, run.stdout.decode()))
 
-
-def shared_dos_file(*parts):
-    """A third-party DOS file from ../shared/dos, or None when it is absent."""
-    path = os.path.join(SHARED_DOS, *parts)
-    return path if os.path.isfile(path) else None

@@ -12,10 +12,8 @@ import shutil
 import subprocess
 import sys
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, HERE)
-import package_files as pf  # noqa: E402
-from support import report  # noqa: E402
+from tests.packages import package_files as pf
+from tests.harness.support import report
 
 RUNS = {"a": {"TZ": "UTC"}, "b": {"TZ": "America/New_York"}}
 UMASKS = {"a": 0o022, "b": 0o077}

@@ -16,17 +16,13 @@ import shutil
 import subprocess
 import sys
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, HERE)
-import package_files as pf  # noqa: E402
+from tests.packages import package_files as pf
 
-sys.path.insert(0, os.path.join(pf.ROOT, "tests", "e2e"))
-sys.path.insert(0, os.path.join(pf.ROOT, "tests", "exe-win32"))
-import cases  # noqa: E402
-import expected as e  # noqa: E402
-import support  # noqa: E402
-import wine_env  # noqa: E402
-import wine_session  # noqa: E402
+from tests.harness import cases
+from tests.harness import expected as e
+from tests.harness import support
+from tests.harness import wine_env
+from tests.harness import wine_session
 
 DATA = cases.pattern(10000)
 MANUAL_PART = 8192

@@ -18,8 +18,7 @@ import sys
 import tempfile
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
-from support import report  # noqa: E402
+from tests.harness.support import report
 
 WIDTH = 39
 HEIGHT = 8

@@ -12,12 +12,10 @@ inside the loader, before the COFF header; its layout is the table of
 loader_info.py, beside this tool.
 """
 import argparse
-import os
 import struct
 import sys
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import loader_info  # noqa: E402
+from tools.dos import loader_info
 
 MAGIC = loader_info.MAGIC
 BLOCK_SIZE = loader_info.BYTES      # the fields, as far as this tool knows them

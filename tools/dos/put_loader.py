@@ -9,12 +9,10 @@ says so) and the image must be an i386 COFF executable without a loader of its
 own; anything else is refused and the image left alone. --keep-coff writes
 the plain image to COPY as well, for the tools that read COFF alone (nm).
 """
-import os
 import struct
 import sys
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import loader_settings  # noqa: E402
+from tools.dos import loader_settings
 
 I386_MAGIC = 0x014C
 

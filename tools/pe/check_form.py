@@ -10,11 +10,9 @@ KERNEL32.dll and msvcrt.dll only the functions that the program calls (a DOS
 user's msvcrt.dll, or HX's kernel32, need have no more). Prints each problem
 and exits with 1 when there is one.
 """
-import os
 import sys
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import pe_image  # noqa: E402
+from tools.pe import pe_image
 
 MACHINE_I386 = 0x14C
 SUBSYSTEM_CONSOLE = 3

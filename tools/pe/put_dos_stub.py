@@ -13,8 +13,7 @@ import os
 import struct
 import sys
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import pe_image  # noqa: E402
+from tools.pe import pe_image
 
 
 def with_stub(image, block):

@@ -1,0 +1,56 @@
+#!/usr/bin/env python3
+"""dosdigest.exe on DOSBox's real text screen: our probe paints the screen
+yellow on blue and puts the cursor on a row, dosdigest runs with its output
+on the console (screen mode), and the probe reads text memory and the BIOS
+cursor back. Every character cell that dosdigest wrote must hold its text in
+light grey on black (attribute 7), cells it did not write keep the paint,
+rows scrolled in at the bottom are blank light grey on black, and the cursor
+waits behind the output.
+
+    dosbox_screen_test.py --exe dosdigest.exe --probe probe.exe      (needs DPMI_HOST)
+"""
+import argparse
+import os
+import shutil
+import sys
+import tempfile
+
+from tests.harness import dosbox_session as box
+from tests.harness import expected as e
+from tests.harness.screen import ABC, STARTS, dump_problems, expected_screen
+from tests.harness.support import report
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--exe", required=True)
+    parser.add_argument("--probe", required=True)
+    args = parser.parse_args()
+    host = box.host_or_skip("screen mode in DOSBox")
+    output = e.BANNER + e.measured(3, "dos") + e.report(b"ABC.TXT", ABC, 3)
+
+    with tempfile.TemporaryDirectory(prefix="dos-screen-") as work:
+        drive = os.path.join(work, "c")
+        os.mkdir(drive)
+        shutil.copyfile(args.exe, os.path.join(drive, box.PROGRAM))
+        shutil.copyfile(args.probe, os.path.join(drive, "PROBE.EXE"))
+        box.put_host(host, drive)
+        with open(os.path.join(drive, "ABC.TXT"), "wb") as f:
+            f.write(ABC)
+        commands = []
+        for index, (_, row) in enumerate(STARTS):
+            commands += ["PROBE.EXE PAINT %d" % row, box.PROGRAM + " ABC.TXT", "PROBE.EXE DUMP SCREEN%d.BIN" % index]
+        said = box.run(work, drive, commands)
+
+        failed = 0
+        for index, (name, row) in enumerate(STARTS):
+            path = os.path.join(drive, "SCREEN%d.BIN" % index)
+            dump = box.read(path) if os.path.exists(path) else b""
+            problems = dump_problems(dump, *expected_screen(output, row))
+            failed += report(name, problems)
+        if failed:
+            print("DOSBox said:\n" + said)
+        return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
