@@ -64,7 +64,9 @@ def check_hashed(exe, prefix, directory, digest):
         return ["no result text %r in\n    %r" % (result, body)]
     progress = body[:at].split(e.CRLF)
     # Progress lines, then the empty line that ends the pass; no size warning.
-    if progress[-1] != b"" or progress[-2] != b"" or not all(PROGRESS.match(l) for l in progress[:-2]):
+    # A pass too quick for a progress line (the file in the page cache) has none.
+    if body[:at] and (progress[-1] != b"" or progress[-2] != b""
+                      or not all(PROGRESS.match(l) for l in progress[:-2])):
         problems.append("before the result: %r" % body[:at])
     tail = body[at + len(result):].split(e.CRLF)
     if len(tail) != 5 or tail[0] != b"" or tail[1] != b"Time <===> Performance" \

@@ -33,10 +33,11 @@ import sys
 import tempfile
 import threading
 import time
-from dataclasses import dataclass, field
-from typing import Dict, List, Optional
+from dataclasses import dataclass
+from typing import List, Optional
 
 from tests.harness import dos_files
+from tests.harness.runs import Result, Run  # noqa: F401  (Run: the sessions' one run)
 from tests.harness.support import SKIPPED, files_of, put, skip
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -91,26 +92,6 @@ def files_or_skip(what, memory=DEFAULT_MEMORY, others=()):
 
 def _bytes(text):
     return text if isinstance(text, bytes) else text.encode("latin-1")
-
-
-@dataclass
-class Run:
-    """One command of a session, in a directory of its own that holds `files`
-    (names with "/" between directories, written upper-case as DOS keeps them;
-    a name ending in "/" is an empty directory)."""
-    args: List[bytes]
-    files: Dict[str, bytes] = field(default_factory=dict)
-    program: Optional[bytes] = None  # as typed; the session's program by default
-    screen: bool = False  # output left on the console instead of a file
-    cwd: Optional[bytes] = None  # the directory to run in, as typed; its own C:\T\Rnnn by default
-
-
-@dataclass
-class Result:
-    output: Optional[bytes]  # None: no output file (the run never happened, or screen)
-    errorlevel: Optional[int]  # None: the batch did not get past the run
-    before: Dict[str, bytes]  # the run's directory before and after, DOS names
-    after: Dict[str, bytes]
 
 
 @dataclass
@@ -342,6 +323,8 @@ class Session:
             lines += [batch_line(command, redirect=b"\\O\\S%03d.OUT" % index),
                       b">\\O\\S%03d.RC ECHO %%ERRORLEVEL%%" % index]
         for index, run in enumerate(runs):
+            if run.env or run.dos_version:
+                raise ValueError("run %d: a FreeDOS session sets no environment or DOS version" % index)
             program = run.program if run.program is not None else b"C:\\" + self.name.encode()
             words = [program] + [b'""' if a == b"" else _bytes(a) for a in run.args]
             tail = len(b" ".join(words)) - len(program)

@@ -18,7 +18,6 @@ back for each the output, the errorlevel and its directory before and after.
 """
 import concurrent.futures
 import os
-import shutil
 import tempfile
 from dataclasses import dataclass, field
 from typing import Dict, List, Optional
@@ -26,7 +25,7 @@ from typing import Dict, List, Optional
 from tests.harness import dos_files
 from tests.harness import dosbox_session as box
 from tests.harness import freedos_session as fd
-from tests.harness.support import files_of, lay_out, put, skip
+from tests.harness.support import files_of, skip
 
 SKIPPED = box.SKIPPED
 HX_FILES = dos_files.HX_FILES
@@ -91,6 +90,7 @@ class Platform:
         self.disk_d, self.timeout, self.cpu = disk_d, timeout, cpu
         self.beside = dict(beside or {})
         self.label = RUNNERS[runner]
+        self.path = path
         self.start = [b"set PATH=" + path] + START[1:]
 
     def run(self, steps, start=True, boots=1, cycles="max", timeout=280):
@@ -113,43 +113,16 @@ class Platform:
         return dones, "; ".join(problems) or None, "\n".join(said)
 
     def _dosbox(self, steps, start, cycles, timeout):
-        with tempfile.TemporaryDirectory(prefix="hx-dosbox-") as work:
-            drive = os.path.join(work, "c")
-            os.makedirs(os.path.join(drive, "HX"))
-            shutil.copyfile(self.exe, os.path.join(drive, "WINDIGST.EXE"))
-            if self.dll:
-                shutil.copyfile(self.dll, os.path.join(drive, "MSVCRT.DLL"))
-            for name in HX_FILES:
-                shutil.copyfile(os.path.join(self.hx, name), os.path.join(drive, "HX", name))
-            for name, what in self.beside.items():
-                put(os.path.join(drive, name), what)
-            os.makedirs(os.path.join(drive, "O"))
-            commands = [self.start[0]] + [line + b" > NUL" for line in self.start[1:]] if start else []
-            befores = []
-            for index, step in enumerate(steps):
-                directory = os.path.join(drive, "T", "C%03d" % index)
-                os.makedirs(directory)
-                lay_out(directory, step.files)
-                befores.append(files_of(directory, directories=True))
-                line = b" ".join([step.program] + [_argument(a) for a in step.args])
-                if not step.screen:
-                    line += b" > \\O\\C%03d.OUT" % index
-                commands += [b"cd \\T\\C%03d" % index, line]
-                commands += [c.encode() for c in box.errorlevel_lines("\\O\\C%03d.RC" % index, 0, step.levels - 1)]
-                commands.append(b"cd \\")
-            try:
-                said, problem = box.run(work, drive, commands, timeout=timeout, cycles=cycles), None
-            except RuntimeError as error:
-                said, problem = "", str(error)
-            dones = []
-            for index in range(len(steps)):
-                out = os.path.join(drive, "O", "C%03d.OUT" % index)
-                rc = os.path.join(drive, "O", "C%03d.RC" % index)
-                level = box.read(rc).strip() if os.path.exists(rc) else b""
-                dones.append(Done(box.read(out) if os.path.exists(out) else None,
-                                  int(level) if level.isdigit() else None, befores[index],
-                                  files_of(os.path.join(drive, "T", "C%03d" % index), directories=True)))
-            return dones, problem, said
+        beside = {"MSVCRT.DLL": self.dll} if self.dll else {}
+        beside.update({"HX/" + name: os.path.join(self.hx, name) for name in HX_FILES})
+        beside.update(self.beside)
+        session = box.Session(self.exe, "WINDIGST.EXE", start=self.start[1:] if start else (), beside=beside,
+                              path=self.path if start else None, timeout=timeout,
+                              cycles=cycles, levels=DOSBOX_LEVELS, directories=True)
+        outcome = session.run([box.Run(list(s.args), dict(s.files), s.program, s.screen, levels=s.levels)
+                               for s in steps])
+        dones = [Done(r.output, r.errorlevel, r.before, r.after) for r in outcome.results]
+        return dones, outcome.problem, outcome.console
 
     def _freedos(self, steps, start):
         beside = {"MSVCRT.DLL": self.dll} if self.dll else {}
