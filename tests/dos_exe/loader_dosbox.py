@@ -10,9 +10,7 @@ DIR holds MEMINFO.COM, KEEPMEM.COM, STANDIN.COM and FAKEDPMI.COM (tests/dos_exe/
 """
 import argparse
 import concurrent.futures
-import os
 import sys
-import tempfile
 
 from tests.harness import dosbox_session as box
 from tests.harness import loader_cases as lc
@@ -20,47 +18,24 @@ from tests.harness import loader_cases as lc
 from tests.harness import dos_files
 from tests.harness.support import SKIPPED, report, skip_part
 
-DOS_VERSION = (5, 0)  # what DOSBox reports unless told otherwise
-
-
-def batch(row):
-    lines = ["SET PATH=%s" % row.path]
-    for index, step in enumerate(row.steps):
-        if step.cwd:
-            lines.append("cd \\%s" % step.cwd)
-        if step.dos_version:
-            lines.append("ver set %d %d" % step.dos_version)
-        lines.append("%s > \\O\\S%02d.OUT" % (step.command, index))
-        lines += box.errorlevel_lines("\\O\\S%02d.RC" % index)
-        if step.dos_version:
-            lines.append("ver set %d %d" % DOS_VERSION)
-        if step.cwd:
-            lines.append("cd \\")
-    return lines
+def session_of(row, parts, memory):
+    """The row as a DOSBox session: its files on C:, each step from C:\\ or
+    its own folder, under the DOS version it names."""
+    beside = {name: content(parts) if callable(content) else content for name, content in row.files.items()}
+    beside.update({step.cwd + "/": None for step in row.steps if step.cwd})
+    runs = [box.Run([], program=step.command.encode("latin-1"), cwd=b"\\" + step.cwd.encode("latin-1"),
+                    dos_version=step.dos_version or None) for step in row.steps]
+    return box.Session(beside=beside, path=row.path, timeout=120, memory=memory, memsize=row.memory_mib or 31), runs
 
 
 def run_row(row, parts, memory):
     """The row's problems (empty when it passed) and what DOSBox said."""
-    with tempfile.TemporaryDirectory(prefix="dos-loader-") as work:
-        drive = os.path.join(work, "c")
-        os.makedirs(os.path.join(drive, "O"))
-        for step in row.steps:
-            if step.cwd:
-                os.makedirs(os.path.join(drive, step.cwd), exist_ok=True)
-        for name, content in row.files.items():
-            path = os.path.join(drive, *name.split("\\"))
-            os.makedirs(os.path.dirname(path), exist_ok=True)
-            with open(path, "wb") as f:
-                f.write(content(parts) if callable(content) else content)
-        said = box.run(work, drive, batch(row), timeout=120, memory=memory, memsize=row.memory_mib or 31)
-        printed, levels = [], []
-        for index in range(len(row.steps)):
-            out = os.path.join(drive, "O", "S%02d.OUT" % index)
-            rc = os.path.join(drive, "O", "S%02d.RC" % index)
-            printed.append(box.read(out) if os.path.exists(out) else None)
-            levels.append(int(box.read(rc).strip()) if os.path.exists(rc) else None)
-        problems = lc.step_problems(row, parts, printed, levels, box.MEMORY_SETUPS[memory][1])
-        return problems, said
+    session, runs = session_of(row, parts, memory)
+    outcome = session.run(runs)
+    printed = [r.output for r in outcome.results]
+    levels = [r.errorlevel for r in outcome.results]
+    problems = lc.step_problems(row, parts, printed, levels, box.MEMORY_SETUPS[memory][1])
+    return problems + ([outcome.problem] if outcome.problem else []), outcome.console
 
 
 def main():

@@ -12,7 +12,6 @@ memory" on handle 2 and return code 1.
 """
 import argparse
 import os
-import shutil
 import sys
 import tempfile
 
@@ -28,23 +27,20 @@ def main():
     host = box.host_or_skip("run-time checks in DOSBox")
 
     with tempfile.TemporaryDirectory(prefix="dos-runtime-") as work:
-        drive = os.path.join(work, "c")
-        os.mkdir(drive)
-        shutil.copyfile(args.probe, os.path.join(drive, "PROBE.EXE"))
-        box.put_host(host, drive)
-        commands = ["SET PROBEVAR=probe value", "PROBE.EXE CHECK tail-words > CHECK.TXT"]
-        commands += box.errorlevel_lines("CHECKRC.TXT", 0, 3)
-        for code in (0, 7, 255):
-            commands.append("PROBE.EXE EXIT %d" % code)
-            commands += box.errorlevel_lines("EXIT%d.TXT" % code)
-        commands.append("PROBE.EXE STDERR ERR.TXT > ERROUT.TXT")
-        commands.append("PROBE.EXE NOMEM NOMEM.TXT > NOMEMOUT.TXT")
-        commands += box.errorlevel_lines("NOMEMRC.TXT", 0, 3)
-        said = box.run(work, drive, commands)
+        # Every run from C:\\, where the probe writes its files.
+        def probe(*args, levels=None, screen=False, env=None):
+            return box.Run(list(args), program=b"PROBE.EXE", cwd=b"\\", levels=levels, screen=screen, env=env or {})
+        runs = [probe(b"CHECK", b"tail-words", levels=4, env={"PROBEVAR": "probe value"})]
+        runs += [probe(b"EXIT", b"%d" % code, screen=True) for code in (0, 7, 255)]
+        runs += [probe(b"STDERR", b"ERR.TXT"), probe(b"NOMEM", b"NOMEM.TXT", levels=4)]
+        session = box.Session(args.probe, "PROBE.EXE", beside={"HDPMI32.EXE": host}, work=work)
+        outcome = session.run(runs)
+        said = outcome.console
+        check, exits, error, nomem = outcome.results[0], outcome.results[1:4], outcome.results[4], outcome.results[5]
+        drive = outcome.drive
 
-        problems = []
-        check_path = os.path.join(drive, "CHECK.TXT")
-        printed = box.read(check_path).decode("latin-1") if os.path.exists(check_path) else ""
+        problems = [outcome.problem] if outcome.problem else []
+        printed = check.output.decode("latin-1") if check.output is not None else ""
         print(printed.replace("\r\n", "\n"), end="")
         lines = printed.split("\r\n")
         if any(line.startswith("FAIL") for line in lines):
@@ -53,27 +49,24 @@ def main():
             problems.append("the probe did not finish its checks")
         elif lines[-2:] != ["ok   exit routine ran", ""]:
             problems.append("the exit routine did not run last, at the end of the program")
-        level = os.path.join(drive, "CHECKRC.TXT")
-        if not os.path.exists(level) or box.read(level).strip() != b"0":
+        if check.errorlevel != 0:
             problems.append("return code after the checks is not 0")
-        for code in (0, 7, 255):
-            path = os.path.join(drive, "EXIT%d.TXT" % code)
-            got = box.read(path).strip().decode() if os.path.exists(path) else "none"
+        for code, done in zip((0, 7, 255), exits):
+            got = "none" if done.errorlevel is None else str(done.errorlevel)
             if got != str(code):
                 problems.append("terminate(%d) gave return code %s" % (code, got))
         error_line = b"the run time's error line\r\n"
-        for name, want in (("ERR.TXT", error_line), ("ERROUT.TXT", b"")):
-            path = os.path.join(drive, name)
-            got = box.read(path) if os.path.exists(path) else None
+        err_path = os.path.join(drive, "ERR.TXT")
+        for name, got, want in (("ERR.TXT", box.read(err_path) if os.path.exists(err_path) else None, error_line),
+                                ("ERROUT.TXT", error.output, b"")):
             if got != want:
                 problems.append("error line: %s holds %r, expected %r" % (name, got, want))
         # A refused operator new: the line on handle 2, return code 1, and
         # nothing after it.
-        for name, want in (("NOMEM.TXT", b"Out of memory\r\n"), ("NOMEMOUT.TXT", b""), ("NOMEMRC.TXT", b"1")):
-            path = os.path.join(drive, name)
-            got = box.read(path) if os.path.exists(path) else None
-            if name.endswith("RC.TXT") and got is not None:
-                got = got.strip()
+        nomem_path = os.path.join(drive, "NOMEM.TXT")
+        for name, got, want in (("NOMEM.TXT", box.read(nomem_path) if os.path.exists(nomem_path) else None,
+                                 b"Out of memory\r\n"), ("NOMEMOUT.TXT", nomem.output, b""),
+                                ("NOMEMRC.TXT", None if nomem.errorlevel is None else b"%d" % nomem.errorlevel, b"1")):
             if got != want:
                 problems.append("out of memory: %s holds %r, expected %r" % (name, got, want))
         if report("the run time in DOSBox", problems):

@@ -63,29 +63,15 @@ ROWS = [
 def on_dosbox(work, drive, resident):
     """Every row and then the stub in one DOSBox session: (each row's output
     and return code, the stub's, the files of C:\\WORK, DOSBox's words)."""
-    os.makedirs(os.path.join(drive, "OUT"))
-    commands = ["PATH C:\\BIN;Z:\\"]
-    if resident:
-        commands.append("C:\\BIN\\HDPMI32 -r > NUL")
-    for index, (_, folder, line, _, _) in enumerate(ROWS):
-        out = "\\OUT\\R%d" % index
-        commands += ["cd " + folder, line + b" > " + out.encode() + b".OUT"]
-        commands += box.errorlevel_lines(out + ".RC")
-    commands += ["cd \\", STUB_LINE + b" > \\OUT\\STUB.OUT"] + box.errorlevel_lines("\\OUT\\STUB.RC")
-    if resident:
-        commands.append("C:\\BIN\\HDPMI32 -u > NUL")
-    said = box.run(work, drive, commands, timeout=240)
-
-    def printed(name):
-        path = os.path.join(drive, "OUT", name)
-        return box.read(path) if os.path.exists(path) else None
-
-    def level(name):
-        said = printed(name)
-        return int(said) if said is not None and said.strip().isdigit() else None
-
-    done = [(printed("R%d.OUT" % i), level("R%d.RC" % i)) for i in range(len(ROWS))]
-    return done, (printed("STUB.OUT"), level("STUB.RC")), fd.files_of(os.path.join(drive, "WORK")), said
+    runs = [box.Run([], program=line, cwd=folder.encode()) for _, folder, line, _, _ in ROWS]
+    runs.append(box.Run([], program=STUB_LINE, cwd=b"\\"))
+    session = box.Session(path=b"C:\\BIN;Z:\\", start=[b"C:\\BIN\\HDPMI32 -r"] if resident else (),
+                          end=[b"C:\\BIN\\HDPMI32 -u"] if resident else (), timeout=240, work=work)
+    outcome = session.run(runs)
+    done = [(r.output, r.errorlevel) for r in outcome.results[:-1]]
+    stub = outcome.results[-1]
+    said = (outcome.problem or "") + outcome.console
+    return done, (stub.output, stub.errorlevel), fd.files_of(os.path.join(outcome.drive, "WORK")), said
 
 
 def on_freedos(work, drive, resident):

@@ -302,39 +302,28 @@ NO_HOST = "C:\\DOSDIGST\\BIN\\DOSDIGST C:\\IMAGES\\DISK.IMG C:\\IMAGES\\DISK.MD5
 
 def on_dosbox(names, exe, host, work):
     """command -> (output, errorlevel, files afterwards); and the no-host variant."""
-    drive = os.path.join(work, "c")
-    for name, what in dos_drive(exe, host).items():
-        support.put(os.path.join(drive, *name.split("/")), what)
-    commands = ["PATH C:\\DOSDIGST\\BIN;Z:\\"]
-    os.makedirs(os.path.join(drive, "O"))
+    beside = dos_drive(exe, host)
+    runs = []
     for index, command in enumerate(names + [NO_HOST]):
         own, absolute = split_files(EXAMPLES[command])
-        folder = os.path.join(drive, "T", "X%02d" % index)
-        os.makedirs(folder)
-        support.lay_out(folder, own)
-        for name, data in absolute.get("C", {}).items():
-            support.put(os.path.join(drive, *name.split("/")), data)
+        beside.update(absolute.get("C", {}))
         if index == len(names):
-            commands.append("del C:\\DOSDIGST\\BIN\\HDPMI32.EXE")
+            runs.append(box.Run([b"C:\\DOSDIGST\\BIN\\HDPMI32.EXE"], program=b"del"))
         program, args = words(command)
-        commands += ["cd \\T\\X%02d" % index,
-                     ">\\O\\X%02d.OUT %s" % (index, " ".join([program] + args))]
-        commands += box.errorlevel_lines("\\O\\X%02d.RC" % index)
-    said = box.run(work, drive, [c.encode("latin-1") for c in commands], timeout=280)
+        runs.append(box.Run([a.encode("latin-1") for a in args], own, program=program.encode("latin-1")))
+    session = box.Session(beside=beside, path=b"C:\\DOSDIGST\\BIN;Z:\\", timeout=280, work=work)
+    outcome = session.run(runs)
+    done = outcome.results[:len(names)] + outcome.results[len(names) + 1:]
     results = {}
-    for index, command in enumerate(names + [NO_HOST]):
-        out = os.path.join(drive, "O", "X%02d.OUT" % index)
-        rc = os.path.join(drive, "O", "X%02d.RC" % index)
-        level = box.read(rc).strip() if os.path.exists(rc) else b""
-        after = support.files_of(os.path.join(drive, "T", "X%02d" % index))
+    for index, (command, result) in enumerate(zip(names + [NO_HOST], done)):
+        after = dict(result.after)
         for name in EXAMPLES[command].after:
             if name.startswith("C:\\"):
-                path = os.path.join(drive, *name[3:].split("\\"))
+                path = os.path.join(outcome.drive, *name[3:].split("\\"))
                 after[name] = box.read(path) if os.path.exists(path) else None
         key = "no host" if index == len(names) else command
-        results[key] = (box.read(out) if os.path.exists(out) else None,
-                        int(level) if level.isdigit() else None, after)
-    return results, said
+        results[key] = (result.output, result.errorlevel, after)
+    return results, (outcome.problem or "") + outcome.console
 
 
 def on_freedos(names, exe, host, work):
@@ -447,28 +436,16 @@ def described(description):
 def on_hx_drive_d(names, exe, dll, folder, work):
     """Under HX in DOSBox with C: current, HX in C:\\HX on the PATH and the
     program with its MSVCRT.DLL in D:\\TOOLS, D:'s current folder."""
-    drive, d_drive = os.path.join(work, "c"), os.path.join(work, "d")
-    for name in hx.HX_FILES:
-        support.put(os.path.join(drive, "HX", name), os.path.join(folder, name))
+    d_drive = os.path.join(work, "d")
     support.put(os.path.join(d_drive, "TOOLS", "WINDIGST.EXE"), exe)
     support.put(os.path.join(d_drive, "TOOLS", "MSVCRT.DLL"), dll)
-    os.makedirs(os.path.join(drive, "O"))
-    commands = ['mount d "%s"' % d_drive, "D:", "cd \\TOOLS", "C:", "set PATH=C:\\HX",
-                "HDPMI32 -r > NUL", "HXLDR32 > NUL"]
-    for index, command in enumerate(names):
-        support.lay_out(os.path.join(drive, "T", "X%02d" % index), split_files(EXAMPLES[command])[0])
-        commands += ["cd \\T\\X%02d" % index, "%s > \\O\\X%02d.OUT" % (command, index)]
-        commands += box.errorlevel_lines("\\O\\X%02d.RC" % index)
-    said = box.run(work, drive, commands, timeout=240)
-    results = {}
-    for index, command in enumerate(names):
-        out = os.path.join(drive, "O", "X%02d.OUT" % index)
-        rc = os.path.join(drive, "O", "X%02d.RC" % index)
-        level = box.read(rc).strip() if os.path.exists(rc) else b""
-        results[command] = (box.read(out) if os.path.exists(out) else None,
-                            int(level) if level.isdigit() else None,
-                            support.files_of(os.path.join(drive, "T", "X%02d" % index)))
-    return results, said
+    session = box.Session(beside={"HX/" + name: os.path.join(folder, name) for name in hx.HX_FILES},
+                          disk_d=d_drive, d_folder=b"\\TOOLS", path=hx.PATH, start=hx.START[1:], timeout=240,
+                          work=work)
+    outcome = session.run([box.Run([], split_files(EXAMPLES[command])[0], program=command.encode("latin-1"))
+                           for command in names])
+    results = {command: (r.output, r.errorlevel, r.after) for command, r in zip(names, outcome.results)}
+    return results, (outcome.problem or "") + outcome.console
 
 
 def run_problems(example, run, flavour_after, description):
