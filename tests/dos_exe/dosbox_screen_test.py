@@ -11,7 +11,6 @@ waits behind the output.
 """
 import argparse
 import os
-import shutil
 import sys
 import tempfile
 
@@ -29,17 +28,18 @@ def main():
     output = e.BANNER + e.measured(3, "dos") + e.report(b"ABC.TXT", ABC, 3)
 
     with tempfile.TemporaryDirectory(prefix="dos-screen-") as work:
-        drive = os.path.join(work, "c")
-        os.mkdir(drive)
-        shutil.copyfile(args.exe, os.path.join(drive, box.PROGRAM))
-        shutil.copyfile(args.probe, os.path.join(drive, "PROBE.EXE"))
-        box.put_host(host, drive)
-        with open(os.path.join(drive, "ABC.TXT"), "wb") as f:
-            f.write(ABC)
-        commands = []
+        # Everything on the screen, from C:\\; the probe's dumps land there.
+        runs = []
         for index, (_, row) in enumerate(STARTS):
-            commands += ["PROBE.EXE PAINT %d" % row, box.PROGRAM + " ABC.TXT", "PROBE.EXE DUMP SCREEN%d.BIN" % index]
-        said = box.run(work, drive, commands)
+            runs += [box.Run([b"PAINT", b"%d" % row], program=b"PROBE.EXE", cwd=b"\\", screen=True, levels=2),
+                     box.Run([b"ABC.TXT"], program=box.PROGRAM.encode(), cwd=b"\\", screen=True, levels=2),
+                     box.Run([b"DUMP", b"SCREEN%d.BIN" % index], program=b"PROBE.EXE", cwd=b"\\", screen=True,
+                             levels=2)]
+        session = box.Session(args.exe, beside={"PROBE.EXE": args.probe, "HDPMI32.EXE": host, "ABC.TXT": ABC},
+                              work=work)
+        outcome = session.run(runs)
+        said = (outcome.problem or "") + outcome.console
+        drive = outcome.drive
 
         failed = 0
         for index, (name, row) in enumerate(STARTS):

@@ -9,7 +9,6 @@ not an advanced one.
 """
 import argparse
 import os
-import shutil
 import sys
 import tempfile
 
@@ -31,21 +30,19 @@ def main():
     with tempfile.TemporaryDirectory(prefix="dosbox-full-") as work:
         drive = os.path.join(work, "c")
         os.makedirs(drive)
-        shutil.copyfile(args.exe, os.path.join(drive, box.PROGRAM))
-        box.put_host(host, drive)
-        with open(os.path.join(drive, "ABC.TXT"), "wb") as f:
-            f.write(ABC)
         try:
             teardown = full_tmpfs("FULL")(drive)
         except Skip as reason:
             skip("a result on a full disk in DOSBox", str(reason))
         try:
             before = files_of(os.path.join(drive, "FULL"))
-            said = box.run(work, drive, ["%s ABC.TXT FULL\\OUT.TXT > R%d.OUT" % (box.PROGRAM, n) for n in (1, 2)])
-            problems = []
-            for n in (1, 2):
-                path = os.path.join(drive, "R%d.OUT" % n)
-                printed = box.read(path) if os.path.exists(path) else None
+            session = box.Session(args.exe, beside={"HDPMI32.EXE": host, "ABC.TXT": ABC}, work=work)
+            outcome = session.run([box.Run([b"ABC.TXT", b"FULL\\OUT.TXT"], program=box.PROGRAM.encode(), cwd=b"\\")
+                                   for _ in (1, 2)])
+            said = outcome.console
+            problems = [outcome.problem] if outcome.problem else []
+            for n, result in zip((1, 2), outcome.results):
+                printed = result.output
                 if not e.timed_match(want, printed or b""):
                     problems.append("run %d printed %r, expected %r" % (n, printed, want))
             after = files_of(os.path.join(drive, "FULL"))
