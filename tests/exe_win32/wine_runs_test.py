@@ -16,25 +16,24 @@ import tempfile
 
 from tests.harness import expected as e
 from tests.harness import wine_env
-from tests.harness.support import files_of, folder_problems, hashed, lay_out, report
+from tests.harness import wine_session
+from tests.harness.support import files_of, folder_problems, lay_out, report
 
 from tests.harness.mounts import Skip, full_tmpfs
 from tests.harness.win32_rows import ABC, ROWS, saved_as
 
 def problems_of(row, exe, prefix):
     name, files, args, want, after = row
-    with tempfile.TemporaryDirectory(prefix="wine-runs-") as directory:
-        lay_out(directory, files)
-        before = files_of(directory, directories=True)
-        run = wine_env.run(prefix, exe, args, directory)
-        problems = []
-        if run.stdout != want:
-            problems.append("printed\n      %r\n    expected\n      %r" % (run.stdout, want))
-        if run.returncode != 0:
-            problems.append("exit status %d" % run.returncode)
-        # Wine creates new names as given (upper case) inside existing directories.
-        problems += folder_problems(before, files_of(directory, directories=True), after, same_case=True)
-        return problems
+    outcome = wine_session.Session(prefix, exe).run([wine_session.Run(args, files)])
+    done = outcome.results[0]
+    problems = [outcome.problem] if outcome.problem else []
+    if done.output != want:
+        problems.append("printed\n      %r\n    expected\n      %r" % (done.output, want))
+    if done.errorlevel != 0:
+        problems.append("exit status %s" % done.errorlevel)
+    # Wine creates new names as given (upper case) inside existing directories.
+    problems += folder_problems(done.before, done.after, after, same_case=True)
+    return problems
 
 
 def full_disk_problems(exe, prefix):

@@ -40,7 +40,8 @@ from tests.harness import dos_files
 from tests.harness.runs import Result, Run  # noqa: F401  (Run: the sessions' one run)
 from tests.harness.support import SKIPPED, files_of, put, skip
 
-HERE = os.path.dirname(os.path.abspath(__file__))
+# Our small DOS helpers (qexit, tail, screen...) are tests/freedos's sources.
+HELPER_SOURCES = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "freedos")
 
 # Boots take longer on fewer than four cores (QEMU emulates on one core, and
 # checks run side by side): the default boot timeout grows to match.
@@ -127,7 +128,7 @@ def helper(name, build=None):
     """The path of our helper NAME.COM (qexit, tail, screen), assembled by nasm
     into a folder named after its source's digest, so that a stale copy from
     another tree is never taken for it."""
-    source = os.path.join(HERE, name + ".asm")
+    source = os.path.join(HELPER_SOURCES, name + ".asm")
     with open(source, "rb") as f:
         digest = hashlib.sha256(f.read()).hexdigest()[:16]
     build = build or os.environ.get("FREEDOS_HELPERS") or os.path.join(
