@@ -79,7 +79,7 @@ def dosdigest(exe, table, disk, timeout):
 
 
 def windigest(exe, dll, table, disk, timeout):
-    import hx_session as hx
+    from tests.harness import hx_session as hx
     hx_dir = hx.hx_or_skip("windigest.exe on a FAT32 disk", "freedos")
     platform = hx.Platform("freedos", hx_dir, exe, dll, disk_d=disk, timeout=timeout)
     done, problem, said = platform.run([hx.Step(args) for _, args, _ in table])

@@ -19,12 +19,11 @@ back for each the output, the errorlevel and its directory before and after.
 import concurrent.futures
 import os
 import tempfile
-from dataclasses import dataclass, field
-from typing import Dict, List, Optional
 
 from tests.harness import dos_files
 from tests.harness import dosbox_session as box
 from tests.harness import freedos_session as fd
+from tests.harness.runs import Result, Run
 from tests.harness.support import files_of, skip
 
 SKIPPED = box.SKIPPED
@@ -40,21 +39,17 @@ PATH = b"C:\\HX"
 START = [b"set PATH=" + PATH, b"HDPMI32 -r", b"HXLDR32"]
 
 
-@dataclass
-class Step:
-    args: List[bytes]
-    files: Dict[str, Optional[bytes]] = field(default_factory=dict)  # "SUB/": None is a directory
-    program: bytes = PROGRAM  # as typed, from the root of C:
-    screen: bool = False  # the output left on the console
-    levels: int = DOSBOX_LEVELS  # in DOSBox, the errorlevels told apart (the highest stands for those above)
+def Step(args, files=None, program=PROGRAM, screen=False, levels=DOSBOX_LEVELS):
+    """A run under HX (runs.Run): WINDIGST.EXE from the root of C: unless
+    another program is typed; files: "SUB/": None is a directory; in DOSBox,
+    levels errorlevels told apart (the highest stands for those above)."""
+    return Run(list(args), dict(files or {}), program, screen, levels=levels)
 
 
-@dataclass
-class Done:
-    output: Optional[bytes]  # None: no output file (the step did not run, or screen)
-    errorlevel: Optional[int]
-    before: Dict[str, Optional[bytes]]  # its directory, as support.files_of(directories=True)
-    after: Dict[str, Optional[bytes]]
+# What a step gives back: its output (None: no output file, the step did not
+# run or left it on the screen), its errorlevel, its directory before and
+# after (folders listed too).
+Done = Result
 
 
 def add_runner_argument(parser):
@@ -119,10 +114,8 @@ class Platform:
         session = box.Session(self.exe, "WINDIGST.EXE", start=self.start[1:] if start else (), beside=beside,
                               path=self.path if start else None, timeout=timeout,
                               cycles=cycles, levels=DOSBOX_LEVELS, directories=True)
-        outcome = session.run([box.Run(list(s.args), dict(s.files), s.program, s.screen, levels=s.levels)
-                               for s in steps])
-        dones = [Done(r.output, r.errorlevel, r.before, r.after) for r in outcome.results]
-        return dones, outcome.problem, outcome.console
+        outcome = session.run(steps)
+        return outcome.results, outcome.problem, outcome.console
 
     def _freedos(self, steps, start):
         beside = {"MSVCRT.DLL": self.dll} if self.dll else {}
@@ -130,10 +123,9 @@ class Platform:
         beside.update(self.beside)
         session = fd.Session(self.exe, "WINDIGST.EXE", FREEDOS_MEMORY, start=self.start if start else (),
                              beside=beside, disk_d=self.disk_d, timeout=self.timeout, cpu=self.cpu)
-        runs = [fd.Run(list(s.args), dict(s.files), s.program, s.screen) for s in steps]
         with tempfile.TemporaryDirectory(prefix="hx-freedos-") as work:
             session.work = work
-            outcome = session.run(runs)
+            outcome = session.run(steps)
             dones = []
             for index, (step, result) in enumerate(zip(steps, outcome.results)):
                 before = {fd.dos_name(n.rstrip("/")) + ("/" if n.endswith("/") else ""): d
