@@ -4,13 +4,16 @@ brackets and ends with the tail's last byte): that each run gets exactly its
 arguments, its own directory, its own output and errorlevel; that commands
 started first report theirs; that a run can be typed by a path of its own;
 that a boot which ends elsewhere than at the end of the batch, or never ends,
-is reported as such, with the results before that point kept.
+is reported as such, with the results before that point kept. With --runner
+dosbox, the same rows and the run that never ends in the DOSBox session.
 
-    runner_test.py          (needs ../shared/dos/freedos)
+    runner_test.py [--runner freedos|dosbox]    (FreeDOS needs ../shared/dos/freedos)
 """
+import argparse
 import concurrent.futures
 import sys
 
+from tests.harness import dosbox_session as box
 from tests.harness import freedos_session as fd
 from tests.harness.support import report
 
@@ -22,8 +25,10 @@ def check(name, got, want, problems):
         problems.append("%s: %r, expected %r" % (name, got, want))
 
 
-def plain_runs(problems):
-    """One boot with a start command and rows that differ in every result."""
+def plain_runs(problems, runner="freedos"):
+    """One boot (one DOSBox session) with a start command and rows that
+    differ in every result; FreeDOS names the files as DOS stores them,
+    DOSBox keeps the host's names."""
     rows = [
         # (run, output, errorlevel, files after)
         (Run([]), b"[]\r\n", 0, {}),
@@ -33,7 +38,7 @@ def plain_runs(problems):
         (Run([b"#1'000", b"x"]), b"[ #1'000 x]\r\n", ord("x"), {}),
         (Run([b""]), b'[ ""]\r\n', ord('"'), {}),
         (Run([b"~"], {"in.txt": b"kept\r\n", "sub/deep.bin": b"\x00\xff"}), b"[ ~]\r\n", ord("~"),
-         {"IN.TXT": b"kept\r\n", "SUB/DEEP.BIN": b"\x00\xff"}),
+         {"in.txt": b"kept\r\n", "sub/deep.bin": b"\x00\xff"}),
         # Typed by a path relative to the run's directory C:\T\Rnnn.
         (Run([b"rel"], program=b"..\\..\\TAIL.COM"), b"[ rel]\r\n", ord("l"), {}),
         # The longest command tail that FreeCOM passes unchanged.
@@ -41,7 +46,12 @@ def plain_runs(problems):
         # Left on the screen: no output file, the errorlevel still there.
         (Run([b"B"], screen=True), None, ord("B"), {}),
     ]
-    session = fd.Session(fd.helper("tail"), memory="none", start=["TAIL S", "TAIL.COM"])
+    if runner == "dosbox":
+        session = box.Session(fd.helper("tail"), "TAIL.COM", start=["TAIL S", "TAIL.COM"])
+    else:
+        session = fd.Session(fd.helper("tail"), memory="none", start=["TAIL S", "TAIL.COM"])
+        rows = [(run, output, level, {fd.dos_name(n): d for n, d in after.items()})
+                for run, output, level, after in rows]
     outcome = session.run([row[0] for row in rows])
     check("problem", outcome.problem, None, problems)
     check("start 0", (outcome.started[0].output, outcome.started[0].errorlevel), (b"[ S]\r\n", ord("S")),
@@ -82,6 +92,18 @@ def hang(problems):
     return outcome
 
 
+def dosbox_hang(problems):
+    """A run that never ends in DOSBox: the session is killed at its
+    timeout, said so, and the run before keeps its results."""
+    session = box.Session(fd.helper("tail"), "TAIL.COM", timeout=20)
+    outcome = session.run([Run([b"0"]), Run([b"HANG"])])
+    if not outcome.problem or "did not end within 20 s" not in outcome.problem:
+        problems.append("problem: %r" % outcome.problem)
+    check("errorlevels", [r.errorlevel for r in outcome.results], [ord("0"), None], problems)
+    check("outputs", [r.output for r in outcome.results], [b"[ 0]\r\n", b""], problems)
+    return outcome
+
+
 def refused(problems):
     """What a batch line cannot carry, and names DOS cannot hold, fail before any boot."""
     session = fd.Session(fd.helper("tail"), memory="none")
@@ -95,8 +117,15 @@ def refused(problems):
 
 
 def main():
-    fd.files_or_skip("FreeDOS runner", "none")
-    checks = [plain_runs, cut_short, hang, refused]
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--runner", choices=["freedos", "dosbox"], default="freedos")
+    args = parser.parse_args()
+    if args.runner == "dosbox":
+        checks = [lambda problems: plain_runs(problems, "dosbox"), dosbox_hang]
+        checks[0].__name__ = "plain_runs"
+    else:
+        fd.files_or_skip("FreeDOS runner", "none")
+        checks = [plain_runs, cut_short, hang, refused]
     found = {c.__name__: [] for c in checks}
     with concurrent.futures.ThreadPoolExecutor(len(checks)) as pool:
         outcomes = list(pool.map(lambda c: c(found[c.__name__]), checks))
@@ -105,7 +134,7 @@ def main():
         problems = found[check_.__name__]
         failed += report(check_.__name__, problems)
         if problems and outcome is not None:
-            print("    QEMU said: %r" % outcome.console)
+            print("    %s said: %r" % ("DOSBox" if args.runner == "dosbox" else "QEMU", outcome.console))
     return 1 if failed else 0
 
 
