@@ -17,7 +17,7 @@ The commands given as `start` run first from C:\\ (a resident DPMI host, say),
 each with its own output and errorlevel; then every run, so that many rows
 share one boot (about a second) and still keep their results apart.
 
-    freedos_session.py [--memory none|himemx|jemmex] [--start 'HDPMI32 -r']
+    python3 -m tests.harness.freedos_session [--memory none|himemx|jemmex] [--start 'HDPMI32 -r']
                        [--beside PATH] [--file NAME=PATH] PROGRAM [ARGUMENT...]
 
 runs one command by hand and shows what it printed, the files of its directory
