@@ -5,7 +5,8 @@ arguments, its own directory, its own output and errorlevel; that commands
 started first report theirs; that a run can be typed by a path of its own;
 that a boot which ends elsewhere than at the end of the batch, or never ends,
 is reported as such, with the results before that point kept. With --runner
-dosbox, the same rows and the run that never ends in the DOSBox session.
+dosbox, the same rows, the run that never ends and a run's environment in the
+DOSBox session.
 
     runner_test.py [--runner freedos|dosbox]    (FreeDOS needs ../shared/dos/freedos)
 """
@@ -104,6 +105,18 @@ def dosbox_hang(problems):
     return outcome
 
 
+def dosbox_environment(problems):
+    """A run's environment in DOSBox: set for that run, gone for the next."""
+    session = box.Session(fd.helper("tail"), "TAIL.COM")
+    outcome = session.run([Run([], program=b"set", env={"DIGEST_ROW": "set"}), Run([], program=b"set")])
+    said = [r.output or b"" for r in outcome.results]
+    if b"DIGEST_ROW=set\r\n" not in said[0]:
+        problems.append("the run's SET printed %r" % said[0])
+    if b"DIGEST_ROW" in said[1]:
+        problems.append("the next run's SET printed %r" % said[1])
+    return outcome
+
+
 def refused(problems):
     """What a batch line cannot carry, and names DOS cannot hold, fail before any boot."""
     session = fd.Session(fd.helper("tail"), memory="none")
@@ -121,7 +134,7 @@ def main():
     parser.add_argument("--runner", choices=["freedos", "dosbox"], default="freedos")
     args = parser.parse_args()
     if args.runner == "dosbox":
-        checks = [lambda problems: plain_runs(problems, "dosbox"), dosbox_hang]
+        checks = [lambda problems: plain_runs(problems, "dosbox"), dosbox_hang, dosbox_environment]
         checks[0].__name__ = "plain_runs"
     else:
         fd.files_or_skip("FreeDOS runner", "none")
