@@ -1,6 +1,7 @@
-// The start of the DOS build: the selector for conventional memory, the
-// argument vector, then the driver.
+// The start of the DOS build: the selector for conventional memory, disk
+// errors held, the argument vector, then the driver.
 #include "platform/dos/argument_vector.h"
+#include "platform/dos/critical_error.h"
 #include "platform/dos/machine.h"
 #include "platform/dos/process_end.h"
 #include "platform/return_codes.h"
@@ -33,6 +34,8 @@ void start_program()
     if (!take_conventional_memory_selector()) {
         end_with_message(platform::no_selector_line, platform::return_code_no_descriptors);
     }
+    // Before the first file call: a response file may sit on a floppy.
+    hold_critical_errors();
     build_argument_vector();
     run_driver();
 }
