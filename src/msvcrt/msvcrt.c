@@ -847,10 +847,54 @@ void CRT_EXPORT exit(int status)
     ExitProcess((UINT)status);
 }
 
+/* ---- Disk errors under HX. ---- */
+
+/* A drive with no disk or a write-protected disk makes DOS call interrupt
+ * 24h first. Under HX (HDPMI32 in raw mode or under HIMEMX) that call goes
+ * to the DPMI host's protected-mode path, which ends in an exception in the
+ * host and leaves DOS broken; SetErrorMode(SEM_FAILCRITICALERRORS) does not
+ * change it (measured). So the DLL, at its start under HX, points the
+ * real-mode vector 24h at a handler of its own in a paragraph of DOS memory
+ * that answers Fail (AL 3): the call returns its error and the program
+ * reports the file. The handler stays for the whole process: a close that
+ * writes DOS's buffers out can still meet the error. When the process ends,
+ * DOS gives back the vector saved in its PSP and frees the paragraph.
+ * Elsewhere (Windows, Wine) nothing is done: HX's kernel32, which DOS
+ * programs see as KERNEL32.DLL, is known by an export of its own. */
+static void hold_critical_errors(void)
+{
+    HMODULE kernel = GetModuleHandleA("KERNEL32.DLL");
+    if (kernel == NULL || GetProcAddress(kernel, "HXDispatch") == NULL) return;
+    /* The vector is written into the table at linear 0 itself (DPMI 0002h: a
+     * selector for segment 0): the host's own function for it, 0201h, leaves
+     * the table pointing at the host's path. */
+    unsigned int table = 0x0002, segment = 0x0100, selector = 0, failed = 0;
+    __asm__ volatile("int $0x31\n\tsbbl %1, %1" : "+a"(table), "=r"(failed) : "b"(0) : "cc", "memory");
+    if (failed) return;
+    /* DPMI 0100h: BX paragraphs; AX the segment, DX a selector for it. */
+    __asm__ volatile("int $0x31\n\tsbbl %2, %2"
+                     : "+a"(segment), "=d"(selector), "=r"(failed)
+                     : "b"(1)
+                     : "cc", "memory");
+    if (failed) return;
+    unsigned int vector = (segment & 0xFFFF) << 16;  /* segment:0 */
+    __asm__ volatile("pushl %%es\n\t"
+                     "movw %w0, %%es\n\t"
+                     "movb $0xB0, %%es:0\n\t"  /* mov al, 3 */
+                     "movb $0x03, %%es:1\n\t"
+                     "movb $0xCF, %%es:2\n\t"  /* iret */
+                     "movw %w1, %%es\n\t"
+                     "movl %2, %%es:0x24*4\n\t"
+                     "popl %%es"
+                     :
+                     : "r"(selector), "r"(table), "r"(vector)
+                     : "memory");
+}
+
 BOOL WINAPI msvcrt_entry(HINSTANCE instance, DWORD reason, LPVOID reserved)
 {
     (void)instance;
-    (void)reason;
     (void)reserved;
+    if (reason == DLL_PROCESS_ATTACH) hold_critical_errors();
     return TRUE;
 }

@@ -1,6 +1,7 @@
 """Faults at the platform seam, through the stand-ins' switches and staged file
 systems: read errors in the pass, result files that cannot be written or
-closed, full and read-only file systems, names that are directories or lead
+closed, full and read-only file systems, drives with no disk or a
+write-protected one, names that are directories or lead
 nowhere, the table of file numbers full, the race for the result name, and
 dosdigest's start-up failures.
 """
@@ -121,6 +122,32 @@ SPECIAL_FILES = [
 FED = bytes(i % 251 for i in range(262144))
 
 
+# Drives that meet a critical error: one with no disk, one with a
+# write-protected disk (the stand-ins' disk there holds the current
+# directory's files). Each program asks that such an error fail the call
+# (dosdigest's interrupt 24h handler, windigest's SetErrorMode); without it the
+# stand-ins stop the run with 255, as the DPMI host under DOS does.
+DRIVE_SWITCHES = {"empty": ("EMPTY_DRIVE", "an-empty"), "protected": ("PROTECTED_DRIVE", "a-protected")}
+DRIVE_ROWS = [
+    # drive, arguments, expected output, files after
+    ("empty", [b"b:x.bin"], lambda flavour: e.BANNER + e.open_failure(b"B:X.BIN"), {}),
+    ("empty", [b"abc.txt", b"b:out.txt"], abc_then(e.writing(b"B:OUT.TXT", None, e.FAILURE)), {"OUT.TXT": None}),
+    ("protected", [b"b:abc.txt"], lambda flavour: hashed(b"B:ABC.TXT", ABC, flavour), {}),
+    ("protected", [b"abc.txt", b"b:out.txt"], abc_then(e.writing(b"B:OUT.TXT", None, e.FAILURE)),
+     {"OUT.TXT": None}),
+]
+
+
+def drive_cases():
+    rows = []
+    for drive, args, stdout, after in DRIVE_ROWS:
+        switch, words = DRIVE_SWITCHES[drive]
+        role = "result" if len(args) > 1 else "input"
+        rows.append(Case("%s-on-%s-drive" % (role, words), args, stdout, files={"abc.txt": ABC}, after=after,
+                         env={"win": {"WINDIGEST_FAULT_" + switch: "B"}, "dos": {"DOSDIGEST_FAULT_" + switch: "b"}}))
+    return rows
+
+
 def special_file_cases():
     rows = []
     for part, name, kind, lines in SPECIAL_FILES:
@@ -223,4 +250,4 @@ def memory_cases():
     return rows
 
 
-CASES = read_error_cases() + result_file_cases() + special_file_cases() + race_cases() + output_cases() + start_up_cases() + memory_cases()
+CASES = read_error_cases() + result_file_cases() + drive_cases() + special_file_cases() + race_cases() + output_cases() + start_up_cases() + memory_cases()

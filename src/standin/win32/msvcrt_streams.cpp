@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -16,6 +17,7 @@
 #include "standin/win32/file_names.h"
 #include "standin/win32/msvcrt.h"
 #include "standin/win32/switches.h"
+#include "text/text.h"
 
 namespace crt {
 
@@ -92,11 +94,41 @@ bool names_something(std::string path)
     return ::lstat(path.c_str(), &info) == 0;
 }
 
+// The drives of switches.h with a critical error. True when an open of name
+// meets one and the process asked for it to fail the call; msvcrt's errno
+// for ERROR_NOT_READY and ERROR_WRITE_PROTECT is EACCES. Without that the
+// system would ask the user (HX's host stops the program there): the
+// stand-in stops it with 255. A read on the protected drive is a read of the
+// current directory's file: on_c receives the name without the drive.
+bool meets_critical_error(const char* name, int flags, std::string& on_c)
+{
+    const standin::Win32Switches& s = standin::switches();
+    if (name[0] == 0 || name[1] != ':') return false;
+    char drive = ascii_upper(name[0]);
+    bool writes = (flags & (O_WRONLY | O_RDWR | O_CREAT | O_TRUNC)) != 0;
+    if (drive == s.protected_drive && !writes) {
+        on_c = name + 2;
+        return false;
+    }
+    if (drive != s.empty_drive && drive != s.protected_drive) return false;
+    if (standin::critical_errors_fail()) return true;
+    std::fprintf(stderr, "standin: a critical error on drive %c: and no SetErrorMode: the system asks the user\n",
+                 drive);
+    std::fflush(stdout);
+    std::_Exit(255);
+}
+
 // The descriptor for a Windows name, or -1 with msvcrt's errno: EINVAL for a
 // refused name, ENOENT for what is not there, EBADF for the console, which
 // cannot be opened by name without one.
 int open_host(const char* name, int flags, mode_t permissions)
 {
+    std::string on_c;
+    if (meets_critical_error(name, flags, on_c)) {
+        errno = EACCES;
+        return -1;
+    }
+    if (!on_c.empty()) name = on_c.c_str();
     standin::HostName host = standin::host_name(name);
     switch (host.target) {
     case standin::HostTarget::refused: errno = EINVAL; return -1;

@@ -16,6 +16,14 @@
 //   WINDIGEST_FAULT_RACE=<n>          the next n exclusive creates (_open with
 //                                     _O_CREAT | _O_EXCL) find that a file of the
 //                                     name has just appeared, holding race_text
+//   WINDIGEST_FAULT_EMPTY_DRIVE=<L>   drive L has no disk: every open of a name on it
+//                                     meets a critical error
+//   WINDIGEST_FAULT_PROTECTED_DRIVE=<L> drive L holds a write-protected disk with the
+//                                     current directory's files: reads go on, an
+//                                     open that writes meets a critical error
+//     (a critical error fails the open with EACCES once SetErrorMode asked for
+//     it; otherwise the system would ask the user, and the stand-in stops the
+//     program with 255)
 //   WINDIGEST_FAULT_OUTPUT_FAILS_AFTER=<n>   WriteFile on standard output fails
 //                                     once n bytes have gone out
 //   WINDIGEST_FAULT_OUTPUT_STALLS_AFTER=<n>  ... reports success with 0 bytes
@@ -48,6 +56,8 @@ struct Win32Switches {
     bool disk_full = false;
     bool close_hides_failure = false;
     unsigned races = 0;
+    char empty_drive = 0;  // a drive letter, upper case; 0: none
+    char protected_drive = 0;
 
     // Standard output (WriteFile).
     std::int64_t output_fails_after = -1;

@@ -90,11 +90,15 @@ class Platform:
     the program (DOS name -> path or bytes); dll=None puts no MSVCRT.DLL
     beside it; path: the PATH set before HX starts; start=False leaves HX
     unstarted. On FreeDOS, disk_d: a disk of the check's own for D:,
-    timeout: each boot's, cpu: QEMU's CPU model (see freedos_session.Session)."""
+    timeout: each boot's, cpu: QEMU's CPU model, memory: the memory setup
+    (JEMMEX by default), floppy_b: a write-protected floppy image for B:
+    (see freedos_session.Session)."""
 
-    def __init__(self, runner, hx, exe, dll, beside=None, path=PATH, disk_d=None, timeout=None, cpu=None):
+    def __init__(self, runner, hx, exe, dll, beside=None, path=PATH, disk_d=None, timeout=None, cpu=None,
+                 memory=FREEDOS_MEMORY, floppy_b=None):
         self.runner, self.hx, self.exe, self.dll = runner, hx, exe, dll
         self.disk_d, self.timeout, self.cpu = disk_d, timeout, cpu
+        self.memory, self.floppy_b = memory, floppy_b
         self.beside = dict(beside or {})
         self.label = RUNNERS[runner]
         self.start = [b"set PATH=" + path] + START[1:]
@@ -161,8 +165,9 @@ class Platform:
         beside = {"MSVCRT.DLL": self.dll} if self.dll else {}
         beside.update({"HX/" + name: os.path.join(self.hx, name) for name in HX_FILES})
         beside.update(self.beside)
-        session = fd.Session(self.exe, "WINDIGST.EXE", FREEDOS_MEMORY, start=self.start if start else (),
-                             beside=beside, disk_d=self.disk_d, timeout=self.timeout, cpu=self.cpu)
+        session = fd.Session(self.exe, "WINDIGST.EXE", self.memory, start=self.start if start else (),
+                             beside=beside, disk_d=self.disk_d, timeout=self.timeout, cpu=self.cpu,
+                             floppy_b=self.floppy_b)
         runs = [fd.Run(list(s.args), dict(s.files), s.program, s.screen) for s in steps]
         with tempfile.TemporaryDirectory(prefix="hx-freedos-") as work:
             session.work = work
