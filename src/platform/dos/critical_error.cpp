@@ -15,7 +15,7 @@ void hold_critical_errors()
     write_memory(memory, std::uint32_t{psp} * 16 + critical_handler_at, critical_handler_code,
                  sizeof critical_handler_code);
     std::uint32_t handler = (std::uint32_t{psp} << 16) | critical_handler_at;
-    constexpr std::uint32_t critical_vector = 0x24 * 4;  // offset, then segment
+    constexpr std::uint32_t critical_vector = critical_error_interrupt * 4;  // offset, then segment
     write_memory(memory, critical_vector, &handler, 4);
 }
 

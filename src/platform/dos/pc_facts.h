@@ -49,8 +49,10 @@ constexpr std::uint16_t error_read_fault = 0x1E;
 constexpr std::uint16_t error_file_exists = 0x50;
 constexpr std::uint16_t error_fail_on_critical = 0x53;  // the call failed because interrupt 24h answered Fail
 
-// ---- Interrupt 24h (a critical error: no disk, a write-protected disk): the
-// handler's answer in AL that makes the DOS call fail (DOS 3.0 and later).
+// ---- A critical error (no disk, a write-protected disk): DOS's
+// interrupt and the handler's answer in AL that makes the DOS call fail
+// (DOS 3.0 and later).
+constexpr std::uint8_t critical_error_interrupt = 0x24;
 constexpr std::uint8_t critical_answer_fail = 3;
 
 // ---- The find record that 4Eh/4Fh fill in (the disk transfer area).

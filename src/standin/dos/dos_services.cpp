@@ -118,7 +118,7 @@ bool on_protected_drive(const std::string& dos_name)
 // program is stopped there with 255, as the host stops it.
 void critical_error(dos::RealModeRegisters& registers, char drive)
 {
-    constexpr std::uint32_t critical_vector = 0x24 * 4;
+    constexpr std::uint32_t critical_vector = dos::critical_error_interrupt * 4;
     std::uint16_t offset = peek_word(critical_vector);
     std::uint16_t segment = peek_word(critical_vector + 2);
     std::uint32_t at = std::uint32_t{segment} * 16 + offset;
