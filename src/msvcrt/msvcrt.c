@@ -822,6 +822,28 @@ long CRT_EXPORT ftell(Stream* stream)
     return (long)(unsigned long)position;
 }
 
+int CRT_EXPORT _fileno(Stream* stream)
+{
+    return is_open(stream) ? stream->fd : -1;
+}
+
+/* The descriptor's position in 64 bits, where ftell has only a long. */
+long long CRT_EXPORT _telli64(int fd)
+{
+    HANDLE handle = handle_of(fd);
+    if (handle == INVALID_HANDLE_VALUE) {
+        error_number = crt_ebadf;
+        return -1;
+    }
+    LONG high = 0;
+    DWORD low = SetFilePointer(handle, 0, &high, FILE_CURRENT);
+    if (low == INVALID_SET_FILE_POINTER && GetLastError() != NO_ERROR) {
+        set_error_from_system();
+        return -1;
+    }
+    return (long long)high << 32 | low;
+}
+
 int CRT_EXPORT fflush(Stream* stream)
 {
     if (!is_open(stream)) return -1;

@@ -28,6 +28,8 @@ int* __cdecl _errno(void);
 int __cdecl _open(const char* name, int flags, ...);
 int __cdecl _close(int fd);
 Stream* __cdecl _fdopen(int fd, const char* mode);
+int __cdecl _fileno(Stream* stream);
+long long __cdecl _telli64(int fd);
 Stream* __cdecl fopen(const char* name, const char* mode);
 size_t_ __cdecl fread(void* data, size_t_ size, size_t_ count, Stream* stream);
 size_t_ __cdecl fwrite(const void* data, size_t_ size, size_t_ count, Stream* stream);
@@ -391,6 +393,8 @@ static void seek_rows(void)
     say_number(fseek(stream, -10, 2));
     say(" ftell ");
     say_number(ftell(stream));
+    say(" _telli64 ");
+    say_number(_telli64(_fileno(stream)));
     say(" fread ");
     say_number(fread(read_space, 1, 100, stream));
     say(" fseek cur -4 ");
@@ -419,6 +423,10 @@ static void seek_rows(void)
     stream = fopen("huge.bin", "rb");
     say("huge.bin: fseek end -10 ");
     say_number(fseek(stream, -10, 2));
+    say(" ftell ");
+    say_number(ftell(stream));
+    say(" _telli64 ");
+    say_number(_telli64(_fileno(stream)));
     say(" fread ");
     say_number(fread(read_space, 1, 4, stream));
     say(" fseek cur 0 ");
@@ -596,13 +604,17 @@ static void file_rows(void)
     say_number(_close(40));
     say_errno();
     end_line();
-    static const int bad_numbers[] = {-1, 2000, 0x7FFFFFFF};
+    static const int bad_numbers[] = {-1, 2000, 0x7FFFFFFF, 40};
     for (size_t_ i = 0; i < sizeof bad_numbers / sizeof bad_numbers[0]; ++i) {
         *_errno() = 0;
         say("_close ");
         say_number(bad_numbers[i]);
         say(": ");
         say_number(_close(bad_numbers[i]));
+        say_errno();
+        *_errno() = 0;
+        say(", _telli64 ");
+        say_number(_telli64(bad_numbers[i]));
         say_errno();
         *_errno() = 0;
         say_pointer(", _fdopen", _fdopen(bad_numbers[i], "rb"));
@@ -717,6 +729,8 @@ static void refusal_rows(void)
         say_number(fflush(stream));
         say(" fclose ");
         say_number(fclose(stream));
+        say(" _fileno ");
+        say_number(_fileno(stream));
         say_errno();
         end_line();
     }

@@ -33,9 +33,9 @@ HUGE = 5 * 1024 ** 3 + 3
 
 # A bad argument fails with -1 or nothing and errno EINVAL (22), never a crash.
 REFUSALS = [
-    "null stream: fread 0 fwrite 0 fseek -1 ftell -1 setvbuf -1 fflush -1 fclose -1 errno 22",
-    "closed stream: fread 0 fwrite 0 fseek -1 ftell -1 setvbuf -1 fflush -1 fclose -1 errno 22",
-    "stray stream: fread 0 fwrite 0 fseek -1 ftell -1 setvbuf -1 fflush -1 fclose -1 errno 22",
+    "null stream: fread 0 fwrite 0 fseek -1 ftell -1 setvbuf -1 fflush -1 fclose -1 _fileno -1 errno 22",
+    "closed stream: fread 0 fwrite 0 fseek -1 ftell -1 setvbuf -1 fflush -1 fclose -1 _fileno -1 errno 22",
+    "stray stream: fread 0 fwrite 0 fseek -1 ftell -1 setvbuf -1 fflush -1 fclose -1 _fileno -1 errno 22",
     "null buffers: fread 0 fwrite 0 fclose 0",
     "null names: fopen gives none fopen data.bin null mode gives none _open -1 errno 22",
     "__getmainargs with null pointers -1 again with its own 0 argc 2",
