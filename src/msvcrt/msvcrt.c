@@ -13,7 +13,9 @@
  * What a real msvcrt.dll would crash on fails here with a clear result: a
  * stream that is not open (NULL, closed, or any other pointer), a bad file
  * number, no memory, a name too long for the system (refused before HX's
- * kernel32 sees it), positions past 2 and 4 GiB.
+ * kernel32 sees it), positions past 2 and 4 GiB, a write that DOS takes
+ * without a byte, and DOSBox's writes lost at the close (_close reads the
+ * length back).
  */
 #define WIN32_LEAN_AND_MEAN
 /* The system headers declare toupper as imported; this file has its own. */
@@ -37,6 +39,8 @@ typedef unsigned int size_t_;
 /* ---- Memory, errno. ---- */
 
 static int error_number;
+
+void* memcpy(void* target, const void* source, size_t_ count);
 
 int* CRT_EXPORT _errno(void)
 {
@@ -69,15 +73,63 @@ static int refused(const char* variable, long* wanted, long* calls)
 static long failing_malloc = -1, malloc_calls, failing_own = -1, own_calls;
 #define REFUSED_MALLOC() refused("TEST_MSVCRT_FAIL_MALLOC", &failing_malloc, &malloc_calls)
 #define REFUSED_OWN() refused("TEST_MSVCRT_FAIL_OWN", &failing_own, &own_calls)
+
+/* The test build's guards: a fault that no call's result shows ends the
+ * process with 99 and a line on standard output. Every block carries a
+ * guard word past its end, checked when it is freed and, for the vectors,
+ * once they are built; every name handed to kernel32 is shorter than
+ * MAX_PATH. */
+static void guard_failed(const char* what)
+{
+    static const char head[] = "msvcrt guard: ";
+    DWORD written = 0;
+    HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+    WriteFile(out, head, sizeof head - 1, &written, NULL);
+    const char* end = what;
+    while (*end != 0) ++end;
+    WriteFile(out, what, (DWORD)(end - what), &written, NULL);
+    WriteFile(out, "\r\n", 2, &written, NULL);
+    ExitProcess(99);
+}
+
+enum { guard_word = 0x5AFE6A4D };
+
+static void guard_block(void* block)
+{
+    if (block == NULL) return;
+    SIZE_T size = HeapSize(GetProcessHeap(), 0, block) - sizeof(DWORD);
+    DWORD word;
+    memcpy(&word, (char*)block + size, sizeof word);
+    if (word != guard_word) guard_failed("a block written past its end");
+}
+
+static void guard_name(const char* name)
+{
+    size_t_ length = 0;
+    while (name[length] != 0) ++length;
+    if (length >= MAX_PATH) guard_failed("a name of MAX_PATH characters or more reached kernel32");
+}
+#define GUARD_BYTES sizeof(DWORD)
+#define GUARD_BLOCK(block) guard_block(block)
+#define GUARD_NAME(name) guard_name(name)
 #else
 #define REFUSED_MALLOC() 0
 #define REFUSED_OWN() 0
+#define GUARD_BYTES 0
+#define GUARD_BLOCK(block) ((void)0)
+#define GUARD_NAME(name) ((void)0)
 #endif
 
 static void* heap_block(size_t_ size)
 {
-    void* block = HeapAlloc(GetProcessHeap(), 0, size != 0 ? size : 1);
+    void* block = HeapAlloc(GetProcessHeap(), 0, (size != 0 ? size : 1) + GUARD_BYTES);
     if (block == NULL) error_number = crt_enomem;
+#if MSVCRT_MALLOC_FAULTS
+    if (block != NULL) {
+        DWORD word = guard_word;
+        memcpy((char*)block + (size != 0 ? size : 1), &word, sizeof word);
+    }
+#endif
     return block;
 }
 
@@ -102,6 +154,7 @@ void* CRT_EXPORT malloc(size_t_ size)
 
 void CRT_EXPORT free(void* block)
 {
+    GUARD_BLOCK(block);
     if (block != NULL) HeapFree(GetProcessHeap(), 0, block);
 }
 
@@ -314,6 +367,7 @@ static int expand(Vector* vector, const char* pattern)
         if (pattern[i] == '\\' || pattern[i] == '/' || pattern[i] == ':') directory = i + 1;
     }
     WIN32_FIND_DATAA found;
+    GUARD_NAME(pattern);
     HANDLE search = FindFirstFileA(pattern, &found);
     if (search == INVALID_HANDLE_VALUE) return 0;
     int added = 0;
@@ -396,6 +450,8 @@ static void build_vectors(int do_wildcard)
         if (!vector_add(&environment_vector, entry)) out_of_memory();
     }
     if (environment_vector.items == NULL && !vector_add(&environment_vector, NULL)) out_of_memory();
+    GUARD_BLOCK(argument_vector.items);
+    GUARD_BLOCK(environment_vector.items);
 }
 
 int CRT_EXPORT __getmainargs(int* argc, char*** argv, char*** envp, int do_wildcard, void* start_info)
@@ -414,6 +470,12 @@ int CRT_EXPORT __getmainargs(int* argc, char*** argv, char*** envp, int do_wildc
 #define FILE_SLOTS 64
 static HANDLE file_handles[FILE_SLOTS];
 static int file_slots_ready;
+/* Where each file stands, as its moves tell (reads, writes, seeks), and the
+ * end of what was written to it; a file opened for writing keeps its name
+ * for the check at its close. */
+static long long file_at[FILE_SLOTS];
+static long long written_end[FILE_SLOTS];
+static char written_names[FILE_SLOTS][MAX_PATH];
 
 static void prepare_file_slots(void)
 {
@@ -432,11 +494,18 @@ static HANDLE handle_of(int fd)
     return file_handles[fd];
 }
 
+/* The file stands at low and high, as SetFilePointer gave them. */
+static void moved(int fd, DWORD low, LONG high)
+{
+    if (fd >= 0 && fd < FILE_SLOTS) file_at[fd] = (long long)high << 32 | low;
+}
+
 /* To the end of the file, wherever that is (past 4 GiB too). */
-static void to_end(HANDLE handle)
+static void to_end(int fd)
 {
     LONG high = 0;
-    SetFilePointer(handle, 0, &high, FILE_END);
+    DWORD low = SetFilePointer(handle_of(fd), 0, &high, FILE_END);
+    if (low != INVALID_SET_FILE_POINTER || GetLastError() == NO_ERROR) moved(fd, low, high);
 }
 
 int CRT_EXPORT _open(const char* name, int flags, ...)
@@ -469,6 +538,7 @@ int CRT_EXPORT _open(const char* name, int flags, ...)
     } else {
         disposition = OPEN_EXISTING;
     }
+    GUARD_NAME(name);
     HANDLE handle = CreateFileA(name, access, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL, disposition,
                                 FILE_ATTRIBUTE_NORMAL, NULL);
     if (handle == INVALID_HANDLE_VALUE) {
@@ -485,9 +555,28 @@ int CRT_EXPORT _open(const char* name, int flags, ...)
         }
         return -1;
     }
-    if (flags & o_append) to_end(handle);
     file_handles[fd] = handle;
+    file_at[fd] = 0;
+    written_end[fd] = 0;
+    written_names[fd][0] = 0;
+    if (access & GENERIC_WRITE) memcpy(written_names[fd], name, text_length(name) + 1);
+    if (flags & o_append) to_end(fd);
     return fd;
+}
+
+/* The length of the file of that name, read back through a handle of its
+ * own; -1 when it cannot be opened. */
+static long long length_on_disk(const char* name)
+{
+    GUARD_NAME(name);
+    HANDLE handle = CreateFileA(name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, NULL);
+    if (handle == INVALID_HANDLE_VALUE) return -1;
+    DWORD high = 0;
+    DWORD low = GetFileSize(handle, &high);
+    long long length = low == INVALID_FILE_SIZE && GetLastError() != NO_ERROR ? -1 : (long long)high << 32 | low;
+    CloseHandle(handle);
+    return length;
 }
 
 int CRT_EXPORT _close(int fd)
@@ -498,8 +587,17 @@ int CRT_EXPORT _close(int fd)
         return -1;
     }
     file_handles[fd] = INVALID_HANDLE_VALUE;
+    /* DOSBox takes every write to a full disk and loses the bytes at the
+     * close without a word (its own and its host's): a disk file that was
+     * written to must hold, read back after the close, every byte up to the
+     * end of what was written. */
+    int check = fd >= 3 && written_end[fd] > 0 && written_names[fd][0] != 0 && GetFileType(handle) == FILE_TYPE_DISK;
     if (!CloseHandle(handle)) {
         set_error_from_system();
+        return -1;
+    }
+    if (check && length_on_disk(written_names[fd]) < written_end[fd]) {
+        error_number = crt_enospc;
         return -1;
     }
     return 0;
@@ -652,7 +750,7 @@ static int ensure_buffer(Stream* stream)
 static int write_all(Stream* stream, const char* bytes, size_t_ count)
 {
     HANDLE handle = handle_of(stream->fd);
-    if (stream->append) to_end(handle);
+    if (stream->append) to_end(stream->fd);
     while (count > 0) {
         DWORD written = 0;
         if (!WriteFile(handle, bytes, count, &written, NULL)) {
@@ -663,6 +761,8 @@ static int write_all(Stream* stream, const char* bytes, size_t_ count)
             error_number = crt_enospc;
             return 0;
         }
+        file_at[stream->fd] += written;
+        if (file_at[stream->fd] > written_end[stream->fd]) written_end[stream->fd] = file_at[stream->fd];
         bytes += written;
         count -= written;
     }
@@ -684,7 +784,8 @@ static int settle(Stream* stream)
     if (stream->filled > stream->taken) {
         LONG back = -(LONG)(stream->filled - stream->taken);
         LONG high = -1;
-        SetFilePointer(handle_of(stream->fd), back, &high, FILE_CURRENT);
+        DWORD low = SetFilePointer(handle_of(stream->fd), back, &high, FILE_CURRENT);
+        if (low != INVALID_SET_FILE_POINTER || GetLastError() == NO_ERROR) moved(stream->fd, low, high);
     }
     stream->filled = stream->taken = 0;
     return 1;
@@ -741,6 +842,7 @@ static DWORD read_some(Stream* stream, char* bytes, size_t_ count)
         return 0;
     }
     if (got == 0) stream->at_end = 1;
+    file_at[stream->fd] += got;
     return got;
 }
 
@@ -803,6 +905,7 @@ int CRT_EXPORT fseek(Stream* stream, long offset, int origin)
         set_error_from_system();
         return -1;
     }
+    moved(stream->fd, low, high);
     return 0;
 }
 

@@ -176,6 +176,12 @@ static const char* const vector_lines[] = {
     "crt_calls vector x.bin a*.txt x.bin",
     "crt_calls vector *.bin",
     "crt_calls vector \"sub\\*.bin\"",
+    /* A folder's "." and ".." are no matches. */
+    "crt_calls vector sub\\*",
+    "crt_calls vector sub\\.*",
+    /* The vector's block is full with its NULL at 16 and 32 entries. */
+    "crt_calls vector 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15",
+    "crt_calls vector 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 21 22 23 24 25 26 27 28 29 30 31",
     /* Longer than the system's names: taken as they are, never expanded. */
     "crt_calls vector "
     "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"
@@ -187,17 +193,38 @@ static const char* const vector_lines[] = {
     "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb.bin",
 };
 
+static void vector_row(const char* line)
+{
+    say("vector ");
+    say_bytes(line, length_of(line));
+    end_line();
+    DWORD code = run_child(line);
+    say("    exit ");
+    say_number(code);
+    end_line();
+}
+
+/* "crt_calls vector sub\" and a pattern of that many characters in all. */
+static void long_pattern_row(size_t_ length)
+{
+    static const char head[] = "crt_calls vector ";
+    static char line[sizeof head + MAX_PATH + 8];
+    size_t_ at = 0;
+    for (const char* c = head; *c != 0; ++c) line[at++] = *c;
+    const char* folder = "sub\\";
+    for (const char* c = folder; *c != 0; ++c) line[at++] = *c;
+    for (size_t_ i = 0; i < length - 9; ++i) line[at++] = 'b';
+    for (const char* c = "*.bin"; *c != 0; ++c) line[at++] = *c;
+    line[at] = 0;
+    vector_row(line);
+}
+
 static void vector_rows(void)
 {
-    for (size_t_ i = 0; i < sizeof vector_lines / sizeof vector_lines[0]; ++i) {
-        say("vector ");
-        say_bytes(vector_lines[i], length_of(vector_lines[i]));
-        end_line();
-        DWORD code = run_child(vector_lines[i]);
-        say("    exit ");
-        say_number(code);
-        end_line();
-    }
+    for (size_t_ i = 0; i < sizeof vector_lines / sizeof vector_lines[0]; ++i) vector_row(vector_lines[i]);
+    /* Patterns just short of the system's names and as long as they go. */
+    long_pattern_row(MAX_PATH - 1);
+    long_pattern_row(MAX_PATH);
 }
 
 static int print_vector(int count, char** texts)
@@ -312,9 +339,48 @@ static void read_rows(const char* name, int buffering, size_t_ piece)
 
 /* A name of 300 characters: past what the system's names hold. */
 static char long_name[301];
+static char edge_name[MAX_PATH + 1];
+
+/* In sub, a name of length characters in all, its last part no longer than
+ * a host's file names may be. */
+static const char* name_of_length(size_t_ length)
+{
+    size_t_ at = 0;
+    for (const char* c = "sub\\"; *c != 0; ++c) edge_name[at++] = *c;
+    while (at < length - 4) edge_name[at++] = 'e';
+    for (const char* c = ".txt"; *c != 0; ++c) edge_name[at++] = *c;
+    edge_name[at] = 0;
+    return edge_name;
+}
 
 static void long_name_rows(void)
 {
+    /* MAX_PATH - 1 characters fit the system's names, MAX_PATH do not. */
+    static const size_t_ lengths[] = {MAX_PATH - 1, MAX_PATH};
+    for (size_t_ i = 0; i < sizeof lengths / sizeof lengths[0]; ++i) {
+        const char* name = name_of_length(lengths[i]);
+        *_errno() = 0;
+        say("_open of a ");
+        say_number(lengths[i]);
+        say("-character name exclusive: ");
+        int fd = _open(name, o_creat | o_excl | o_binary | o_wronly, s_iread | s_iwrite);
+        say(fd >= 0 ? "gives a number" : "-1");
+        say_errno();
+        if (fd >= 0) {
+            say(" _close ");
+            say_number(_close(fd));
+        }
+        *_errno() = 0;
+        Stream* stream = fopen(name, "rb");
+        say_pointer("; fopen rb", stream);
+        say_errno();
+        if (stream != NULL) {
+            say(" fclose ");
+            say_number(fclose(stream));
+        }
+        end_line();
+    }
+
     for (int i = 0; i < 296; ++i) long_name[i] = 'n';
     for (int i = 0; i < 4; ++i) long_name[296 + i] = ".txt"[i];
     static const char* const modes[] = {"rb", "wb", "ab", "r+b"};
@@ -750,6 +816,11 @@ static void refusal_rows(void)
     say_number(_open(NULL, 0));
     say_errno();
     end_line();
+    /* A pattern's drive stays in front of what it matches, as its folder
+     * does (Wine's own msvcrt.dll drops it); Z: is Wine's drive for /, and
+     * this folder is its current one there. */
+    static const char* const drive_lines[] = {"crt_calls vector Z:x*.bin", "crt_calls vector Z:sub\\q*"};
+    for (size_t_ i = 0; i < sizeof drive_lines / sizeof drive_lines[0]; ++i) vector_row(drive_lines[i]);
     int count = 5;
     say("__getmainargs with null pointers ");
     say_number(__getmainargs(NULL, NULL, NULL, 0, NULL));
@@ -784,6 +855,7 @@ void crt_calls_entry(void)
     int table = count == 2 && texts[1][0] == 't' && texts[1][1] == 'a' && length_of(texts[1]) == 5;
     if (count == 2 && texts[1][0] == 'e' && length_of(texts[1]) == 4) exit_with_open_streams();
     if (count == 2 && texts[1][0] == 'r' && length_of(texts[1]) == 8) {
+        GetModuleFileNameA(NULL, own_path, sizeof own_path);
         refusal_rows();
         exit(0);
     }

@@ -90,11 +90,14 @@ class Platform:
     the program (DOS name -> path or bytes); dll=None puts no MSVCRT.DLL
     beside it; path: the PATH set before HX starts; start=False leaves HX
     unstarted. On FreeDOS, disk_d: a disk of the check's own for D:,
-    timeout: each boot's, cpu: QEMU's CPU model (see freedos_session.Session)."""
+    timeout: each boot's, cpu: QEMU's CPU model (see freedos_session.Session).
+    In DOSBox, setup: called with C:'s folder once it is laid out, before
+    DOSBox starts; it returns the teardown (tests/faults/mounts.py)."""
 
-    def __init__(self, runner, hx, exe, dll, beside=None, path=PATH, disk_d=None, timeout=None, cpu=None):
+    def __init__(self, runner, hx, exe, dll, beside=None, path=PATH, disk_d=None, timeout=None, cpu=None,
+                 setup=None):
         self.runner, self.hx, self.exe, self.dll = runner, hx, exe, dll
-        self.disk_d, self.timeout, self.cpu = disk_d, timeout, cpu
+        self.disk_d, self.timeout, self.cpu, self.setup = disk_d, timeout, cpu, setup
         self.beside = dict(beside or {})
         self.label = RUNNERS[runner]
         self.start = [b"set PATH=" + path] + START[1:]
@@ -143,10 +146,14 @@ class Platform:
                 commands += [b"cd \\T\\C%03d" % index, line]
                 commands += [c.encode() for c in box.errorlevel_lines("\\O\\C%03d.RC" % index, 0, step.levels - 1)]
                 commands.append(b"cd \\")
+            teardown = self.setup(drive) if self.setup else None
             try:
                 said, problem = box.run(work, drive, commands, timeout=timeout, cycles=cycles), None
             except RuntimeError as error:
                 said, problem = "", str(error)
+            finally:
+                if teardown:
+                    teardown()
             dones = []
             for index in range(len(steps)):
                 out = os.path.join(drive, "O", "C%03d.OUT" % index)
