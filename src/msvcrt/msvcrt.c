@@ -5,10 +5,13 @@
  *
  * What each function gives is what the program relies on, checked against a
  * real msvcrt.dll by crt_calls.c: the Windows rules for splitting the command
- * line and expanding wildcard arguments (quoted ones too), binary streams with 32-bit offsets,
- * exclusive create through _open, and exit that writes out and closes every
- * stream. Streams do no text-mode translation: "t" and a mode without "b"
- * act as binary (the program opens every file in binary).
+ * line and expanding wildcard arguments (quoted ones too), binary streams with 32-bit offsets
+ * (and _telli64 for a position in 64 bits), fopen for reading, a new file
+ * for writing through _open's exclusive create and _fdopen, and exit that
+ * writes out and closes every stream. Streams do no text-mode translation:
+ * "t" and a mode without "b" act as binary (the program opens every file in
+ * binary). What the program never asks for (appending, updating,
+ * truncating, a buffer of the caller's) is refused as a bad argument.
  *
  * What a real msvcrt.dll would crash on fails here with a clear result: a
  * stream that is not open (NULL, closed, or any other pointer), a bad file
@@ -30,7 +33,7 @@ enum {
     crt_enoent = 2, crt_ebadf = 9, crt_enomem = 12, crt_eacces = 13, crt_eexist = 17, crt_einval = 22,
     crt_emfile = 24, crt_enospc = 28,
 };
-enum { o_wronly = 0x1, o_rdwr = 0x2, o_append = 0x8, o_creat = 0x100, o_trunc = 0x200, o_excl = 0x400 };
+enum { o_wronly = 0x1, o_creat = 0x100, o_excl = 0x400, o_text = 0x4000, o_binary = 0x8000 };
 enum { io_full = 0x0000, io_line = 0x0040, io_none = 0x0004 };
 enum { seek_set = 0, seek_cur = 1, seek_end = 2 };
 
@@ -500,18 +503,15 @@ static void moved(int fd, DWORD low, LONG high)
     if (fd >= 0 && fd < FILE_SLOTS) file_at[fd] = (long long)high << 32 | low;
 }
 
-/* To the end of the file, wherever that is (past 4 GiB too). */
-static void to_end(int fd)
-{
-    LONG high = 0;
-    DWORD low = SetFilePointer(handle_of(fd), 0, &high, FILE_END);
-    if (low != INVALID_SET_FILE_POINTER || GetLastError() == NO_ERROR) moved(fd, low, high);
-}
-
+/* Two kinds of open, the program's: an existing file for reading, and a new
+ * file for writing that is never one that exists (the result file). Any
+ * other flags (read and write, truncate, append, a create that may open an
+ * existing file) are refused as a bad argument. */
 int CRT_EXPORT _open(const char* name, int flags, ...)
 {
     prepare_file_slots();
-    if (name == NULL) {
+    int kind = flags & ~(o_text | o_binary);
+    if (name == NULL || (kind != 0 && kind != (o_wronly | o_creat | o_excl))) {
         error_number = crt_einval;
         return -1;
     }
@@ -525,19 +525,8 @@ int CRT_EXPORT _open(const char* name, int flags, ...)
         error_number = crt_emfile;
         return -1;
     }
-    DWORD access = (flags & o_rdwr) ? GENERIC_READ | GENERIC_WRITE : (flags & o_wronly) ? GENERIC_WRITE : GENERIC_READ;
-    DWORD disposition;
-    if ((flags & (o_creat | o_excl)) == (o_creat | o_excl)) {
-        disposition = CREATE_NEW;
-    } else if ((flags & (o_creat | o_trunc)) == (o_creat | o_trunc)) {
-        disposition = CREATE_ALWAYS;
-    } else if (flags & o_creat) {
-        disposition = OPEN_ALWAYS;
-    } else if (flags & o_trunc) {
-        disposition = TRUNCATE_EXISTING;
-    } else {
-        disposition = OPEN_EXISTING;
-    }
+    DWORD access = kind != 0 ? GENERIC_WRITE : GENERIC_READ;
+    DWORD disposition = kind != 0 ? CREATE_NEW : OPEN_EXISTING;
     GUARD_NAME(name);
     HANDLE handle = CreateFileA(name, access, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL, disposition,
                                 FILE_ATTRIBUTE_NORMAL, NULL);
@@ -560,7 +549,6 @@ int CRT_EXPORT _open(const char* name, int flags, ...)
     written_end[fd] = 0;
     written_names[fd][0] = 0;
     if (access & GENERIC_WRITE) memcpy(written_names[fd], name, text_length(name) + 1);
-    if (flags & o_append) to_end(fd);
     return fd;
 }
 
@@ -609,11 +597,10 @@ enum { default_buffer_size = 4096 };
 
 typedef struct Stream {
     int fd;
-    int readable, writable, append;
+    int readable, writable;
     int error, at_end;
     char* buffer;
     size_t_ size;          /* the buffer's size; 0 before the first transfer */
-    int buffer_is_ours;
     int unbuffered;
     size_t_ filled;        /* bytes read into the buffer */
     size_t_ taken;         /* of those, bytes handed out */
@@ -637,29 +624,18 @@ static int is_open(const Stream* stream)
     return 0;
 }
 
-static int parse_mode(const char* mode, int* flags, Stream* stream)
+/* "r" or "w", with "b" or "t" after it if at all (both binary here): the
+ * program reads its input and writes its new result file, no more. "a" and
+ * "+" are refused as a bad argument. */
+static int parse_mode(const char* mode, Stream* stream)
 {
-    int plus = 0;
-    if (mode[0] == 0) return 0;
+    if (mode[0] != 'r' && mode[0] != 'w') return 0;
     for (const char* m = mode + 1; *m != 0; ++m) {
-        if (*m == '+') plus = 1;
+        if (*m == '+') return 0;
     }
-    stream->readable = mode[0] == 'r' || plus;
-    stream->writable = mode[0] != 'r' || plus;
-    stream->append = mode[0] == 'a';
-    switch (mode[0]) {
-    case 'r':
-        *flags = plus ? o_rdwr : 0;
-        return 1;
-    case 'w':
-        *flags = (plus ? o_rdwr : o_wronly) | o_creat | o_trunc;
-        return 1;
-    case 'a':
-        *flags = (plus ? o_rdwr : o_wronly) | o_creat | o_append;
-        return 1;
-    default:
-        return 0;
-    }
+    stream->readable = mode[0] == 'r';
+    stream->writable = mode[0] == 'w';
+    return 1;
 }
 
 static Stream* new_stream(int fd, Stream* modes)
@@ -674,20 +650,19 @@ static Stream* new_stream(int fd, Stream* modes)
     stream->fd = fd;
     stream->readable = modes->readable;
     stream->writable = modes->writable;
-    stream->append = modes->append;
     stream->in_use = 1;
     return stream;
 }
 
+/* For reading only: a file to write is made by _open, never opened by name. */
 Stream* CRT_EXPORT fopen(const char* name, const char* mode)
 {
     Stream modes;
-    int flags = 0;
-    if (name == NULL || mode == NULL || !parse_mode(mode, &flags, &modes)) {
+    if (name == NULL || mode == NULL || mode[0] != 'r' || !parse_mode(mode, &modes)) {
         error_number = crt_einval;
         return NULL;
     }
-    int fd = _open(name, flags);
+    int fd = _open(name, 0);
     if (fd < 0) return NULL;
     Stream* stream = new_stream(fd, &modes);
     if (stream == NULL) _close(fd);
@@ -697,25 +672,29 @@ Stream* CRT_EXPORT fopen(const char* name, const char* mode)
 Stream* CRT_EXPORT _fdopen(int fd, const char* mode)
 {
     Stream modes;
-    int flags = 0;
     if (handle_of(fd) == INVALID_HANDLE_VALUE) {
         error_number = crt_ebadf;
         return NULL;
     }
-    if (mode == NULL || !parse_mode(mode, &flags, &modes)) {
+    if (mode == NULL || !parse_mode(mode, &modes)) {
         error_number = crt_einval;
         return NULL;
     }
     return new_stream(fd, &modes);
 }
 
+/* The stream's own buffer of that size, or none; a buffer of the caller's
+ * is refused as a bad argument (the program never gives one). */
 int CRT_EXPORT setvbuf(Stream* stream, char* buffer, int mode, size_t_ size)
 {
     if (!is_open(stream) || (mode != io_full && mode != io_line && mode != io_none)) return -1;
+    if (buffer != NULL) {
+        error_number = crt_einval;
+        return -1;
+    }
     if (mode != io_none && (size < 2 || size > 0x7FFFFFFF)) return -1;
-    if (stream->buffer_is_ours) free(stream->buffer);
+    free(stream->buffer);
     stream->buffer = NULL;
-    stream->buffer_is_ours = 0;
     stream->filled = stream->taken = stream->pending = 0;
     if (mode == io_none) {
         stream->unbuffered = 1;
@@ -723,12 +702,8 @@ int CRT_EXPORT setvbuf(Stream* stream, char* buffer, int mode, size_t_ size)
         return 0;
     }
     stream->unbuffered = 0;
-    if (buffer == NULL) {
-        buffer = allocate(size);
-        if (buffer == NULL) return -1;
-        stream->buffer_is_ours = 1;
-    }
-    stream->buffer = buffer;
+    stream->buffer = allocate(size);
+    if (stream->buffer == NULL) return -1;
     stream->size = size & ~1U;
     return 0;
 }
@@ -741,7 +716,6 @@ static int ensure_buffer(Stream* stream)
         stream->unbuffered = 1;
         return 1;
     }
-    stream->buffer_is_ours = 1;
     stream->size = default_buffer_size;
     return 1;
 }
@@ -750,7 +724,6 @@ static int ensure_buffer(Stream* stream)
 static int write_all(Stream* stream, const char* bytes, size_t_ count)
 {
     HANDLE handle = handle_of(stream->fd);
-    if (stream->append) to_end(stream->fd);
     while (count > 0) {
         DWORD written = 0;
         if (!WriteFile(handle, bytes, count, &written, NULL)) {
@@ -958,7 +931,7 @@ int CRT_EXPORT fclose(Stream* stream)
     if (!is_open(stream)) return -1;
     int result = settle(stream) && !stream->error ? 0 : -1;
     if (_close(stream->fd) != 0) result = -1;
-    if (stream->buffer_is_ours) free(stream->buffer);
+    free(stream->buffer);
     stream->in_use = 0;
     return result;
 }

@@ -273,8 +273,14 @@ static void show_file(const char* name)
     end_line();
 }
 
+/* A new file's stream, as windigest makes its result file. */
+static Stream* create(const char* name)
+{
+    int fd = _open(name, o_creat | o_excl | o_binary | o_wronly, s_iread | s_iwrite);
+    return fd >= 0 ? _fdopen(fd, "wb") : NULL;
+}
+
 static char read_space[65536];
-static char user_buffer[8192];
 
 static void read_rows(const char* name, int buffering, size_t_ piece)
 {
@@ -284,7 +290,7 @@ static void read_rows(const char* name, int buffering, size_t_ piece)
     say(name);
     say(" in pieces of ");
     say_number(piece);
-    say(buffering == 0 ? ", default buffer" : buffering == 1 ? ", own 8192-byte buffer" : ", unbuffered");
+    say(buffering == 0 ? ", default buffer" : buffering == 1 ? ", an 8192-byte buffer" : ", unbuffered");
     if (stream == NULL) {
         say(": no stream");
         say_errno();
@@ -293,7 +299,7 @@ static void read_rows(const char* name, int buffering, size_t_ piece)
     }
     if (buffering == 1) {
         say(": setvbuf ");
-        say_number(setvbuf(stream, user_buffer, io_full, sizeof user_buffer));
+        say_number(setvbuf(stream, NULL, io_full, 8192));
     }
     if (buffering == 2) {
         say(": setvbuf ");
@@ -383,15 +389,10 @@ static void long_name_rows(void)
 
     for (int i = 0; i < 296; ++i) long_name[i] = 'n';
     for (int i = 0; i < 4; ++i) long_name[296 + i] = ".txt"[i];
-    static const char* const modes[] = {"rb", "wb", "ab", "r+b"};
-    for (size_t_ i = 0; i < sizeof modes / sizeof modes[0]; ++i) {
-        *_errno() = 0;
-        say("fopen of a 300-character name ");
-        say(modes[i]);
-        say_pointer(":", fopen(long_name, modes[i]));
-        say_errno();
-        end_line();
-    }
+    *_errno() = 0;
+    say_pointer("fopen of a 300-character name rb:", fopen(long_name, "rb"));
+    say_errno();
+    end_line();
     *_errno() = 0;
     say("_open of a 300-character name exclusive: ");
     say_number(_open(long_name, o_creat | o_excl | o_binary | o_wronly, s_iread | s_iwrite));
@@ -436,7 +437,7 @@ static void seek_rows(void)
     say_number(fclose(stream));
     end_line();
 
-    stream = fopen("seek.txt", "wb");
+    stream = create("seek.txt");
     say("seek.txt: fwrite ");
     say_number(fwrite("0123456789", 1, 10, stream));
     say(" fseek cur -4 ");
@@ -503,37 +504,6 @@ static void seek_rows(void)
     say_number(fread(read_space, 1, 100, stream));
     say(" fclose ");
     say_number(fclose(stream));
-    stream = fopen("huge.bin", "ab");
-    say("; ab: fwrite ");
-    say_number(fwrite("tail", 1, 4, stream));
-    say(" fclose ");
-    say_number(fclose(stream));
-    stream = fopen("huge.bin", "rb");
-    say("; fread at the start ");
-    got = fread(bytes, 1, 4, stream);
-    say_bytes(bytes, got);
-    say(" fseek end -5 ");
-    say_number(fseek(stream, -5, 2));
-    got = fread(bytes, 1, 16, stream);
-    say(" fread ");
-    say_bytes(bytes, got);
-    say(" fclose ");
-    say_number(fclose(stream));
-    end_line();
-
-    stream = fopen("big.bin", "ab");
-    say("big.bin ab: fwrite ");
-    say_number(fwrite("tail", 1, 4, stream));
-    say(" fclose ");
-    say_number(fclose(stream));
-    stream = fopen("big.bin", "rb");
-    say("; fseek end -5 ");
-    say_number(fseek(stream, -5, 2));
-    got = fread(bytes, 1, 16, stream);
-    say(" fread ");
-    say_bytes(bytes, got);
-    say(" fclose ");
-    say_number(fclose(stream));
     end_line();
 }
 
@@ -542,7 +512,7 @@ static void seek_rows(void)
 static void device_rows(void)
 {
     static const char* const names[] = {"CON", "PRN", "AUX", "NUL", "COM1", "LPT1", "CONIN$", "nul.txt"};
-    static const char* const modes[] = {"rb", "wb"};
+    static const char* const modes[] = {"rb"};
     for (size_t_ i = 0; i < sizeof names / sizeof names[0]; ++i) {
         *_errno() = 0;
         int fd = _open(names[i], o_creat | o_excl | o_binary | o_wronly, s_iread | s_iwrite);
@@ -603,8 +573,8 @@ static void file_rows(void)
     read_rows("empty.bin", 0, 100);
     read_rows("big.bin", 0, 65536);
 
-    Stream* stream = fopen("new.txt", "wb");
-    say_pointer("fopen new.txt wb", stream);
+    Stream* stream = create("new.txt");
+    say_pointer("new.txt made", stream);
     say(" setvbuf ");
     say_number(setvbuf(stream, NULL, io_full, 8192));
     say(" fwrite ");
@@ -613,12 +583,6 @@ static void file_rows(void)
     say_number(ftell(stream));
     say(" fwrite 0 ");
     say_number(fwrite("x", 1, 0, stream));
-    say(" fclose ");
-    say_number(fclose(stream));
-    end_line();
-    show_file("new.txt");
-    stream = fopen("new.txt", "wb");
-    say_pointer("fopen new.txt wb again", stream);
     say(" fclose ");
     say_number(fclose(stream));
     end_line();
@@ -756,13 +720,13 @@ static void text_rows(void)
 /* The child of the exit row: streams left open, one unbuffered. */
 static void exit_with_open_streams(void)
 {
-    Stream* buffered = fopen("left1.txt", "wb");
+    Stream* buffered = create("left1.txt");
     setvbuf(buffered, NULL, io_full, 8192);
     fwrite("still in the buffer", 1, 19, buffered);
     int fd = _open("left2.txt", o_creat | o_excl | o_binary | o_wronly, s_iread | s_iwrite);
     Stream* second = _fdopen(fd, "wb");
     fwrite("through _fdopen", 1, 15, second);
-    Stream* plain = fopen("left3.txt", "wb");
+    Stream* plain = create("left3.txt");
     fwrite("default buffer", 1, 14, plain);
     exit(3);
 }
@@ -806,6 +770,52 @@ static void refusal_rows(void)
     say_number(fread(NULL, 1, 4, stream));
     say(" fwrite ");
     say_number(fwrite(NULL, 1, 4, stream));
+    say(" fclose ");
+    say_number(fclose(stream));
+    end_line();
+    /* What windigest never asks for: fopen for writing, appending or
+     * updating; _open with any other flags than reading or an exclusive
+     * create; _fdopen for appending or updating; a buffer of the caller's. */
+    static const char* const modes[] = {"wb", "w", "ab", "a", "r+b", "w+b", "a+", "rb+"};
+    say("fopen data.bin in modes");
+    for (size_t_ i = 0; i < sizeof modes / sizeof modes[0]; ++i) {
+        *_errno() = 0;
+        say(" ");
+        say(modes[i]);
+        say_pointer(":", fopen("data.bin", modes[i]));
+        say_errno();
+    }
+    end_line();
+    static const int flags[] = {o_wronly, 0x2, o_wronly | o_creat, o_wronly | 0x200, o_wronly | 0x8, o_creat | o_excl,
+                                o_wronly | o_creat | o_excl | 0x8};
+    say("_open data.bin with flags");
+    for (size_t_ i = 0; i < sizeof flags / sizeof flags[0]; ++i) {
+        *_errno() = 0;
+        say(" ");
+        say_number(flags[i]);
+        say(": ");
+        say_number(_open("data.bin", flags[i], s_iread | s_iwrite));
+        say_errno();
+    }
+    end_line();
+    int fd = _open("data.bin", o_binary);
+    say("_fdopen of a file number in modes");
+    static const char* const fd_modes[] = {"ab", "r+b", "w+b"};
+    for (size_t_ i = 0; i < sizeof fd_modes / sizeof fd_modes[0]; ++i) {
+        *_errno() = 0;
+        say(" ");
+        say(fd_modes[i]);
+        say_pointer(":", _fdopen(fd, fd_modes[i]));
+        say_errno();
+    }
+    stream = _fdopen(fd, "rb");
+    *_errno() = 0;
+    static char buffer[8192];
+    say("; rb: setvbuf with a buffer of the caller's ");
+    say_number(setvbuf(stream, buffer, io_full, sizeof buffer));
+    say_errno();
+    say(" fread ");
+    say_number(fread(bytes, 1, 4, stream));
     say(" fclose ");
     say_number(fclose(stream));
     end_line();

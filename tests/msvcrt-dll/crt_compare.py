@@ -35,12 +35,24 @@ from support import report  # noqa: E402
 BIG = 3 * 1024 ** 3 + 1
 HUGE = 5 * 1024 ** 3 + 3
 
-# A bad argument fails with -1 or nothing and errno EINVAL (22), never a crash.
+# A bad argument fails with -1 or nothing and errno EINVAL (22), never a crash;
+# then the rules where ours and Wine's differ.
 REFUSALS = [
     "null stream: fread 0 fwrite 0 fseek -1 ftell -1 setvbuf -1 fflush -1 fclose -1 _fileno -1 errno 22",
     "closed stream: fread 0 fwrite 0 fseek -1 ftell -1 setvbuf -1 fflush -1 fclose -1 _fileno -1 errno 22",
     "stray stream: fread 0 fwrite 0 fseek -1 ftell -1 setvbuf -1 fflush -1 fclose -1 _fileno -1 errno 22",
     "null buffers: fread 0 fwrite 0 fclose 0",
+    # What windigest never asks for is refused as a bad argument: fopen but
+    # for reading, _open but for reading or an exclusive create (write only,
+    # read and write, a create that may open a file, truncate, append),
+    # _fdopen for appending or updating, a buffer of the caller's.
+    "fopen data.bin in modes wb: gives none errno 22 w: gives none errno 22 ab: gives none errno 22"
+    " a: gives none errno 22 r+b: gives none errno 22 w+b: gives none errno 22 a+: gives none errno 22"
+    " rb+: gives none errno 22",
+    "_open data.bin with flags 1: -1 errno 22 2: -1 errno 22 257: -1 errno 22 513: -1 errno 22 9: -1 errno 22"
+    " 1280: -1 errno 22 1289: -1 errno 22",
+    "_fdopen of a file number in modes ab: gives none errno 22 r+b: gives none errno 22 w+b: gives none errno 22;"
+    " rb: setvbuf with a buffer of the caller's -1 errno 22 fread 4 fclose 0",
     "null names: fopen gives none fopen data.bin null mode gives none _open -1 errno 22",
     "vector [crt_calls vector Z:x*.bin]",
     "    argc 3 [vector] [Z:x.bin] (null-ended)",
