@@ -53,7 +53,9 @@ int* CRT_EXPORT _errno(void)
 #if MSVCRT_MALLOC_FAULTS
 /* The test build only (tests/msvcrt-dll): TEST_MSVCRT_FAIL_MALLOC=N fails the
  * program's Nth call of malloc, TEST_MSVCRT_FAIL_OWN=N the DLL's own Nth
- * block, so that a test reaches each out-of-memory path; read once. */
+ * block, so that a test reaches each out-of-memory path;
+ * TEST_MSVCRT_WRITES_NOTHING=1 makes every write of a stream succeed with
+ * no byte written, as DOS does on a full disk. Each read once. */
 static long number_from(const char* variable)
 {
     char text[16];
@@ -73,9 +75,16 @@ static int refused(const char* variable, long* wanted, long* calls)
     return ++*calls == *wanted;
 }
 
-static long failing_malloc = -1, malloc_calls, failing_own = -1, own_calls;
+static long failing_malloc = -1, malloc_calls, failing_own = -1, own_calls, writes_nothing = -1;
 #define REFUSED_MALLOC() refused("TEST_MSVCRT_FAIL_MALLOC", &failing_malloc, &malloc_calls)
 #define REFUSED_OWN() refused("TEST_MSVCRT_FAIL_OWN", &failing_own, &own_calls)
+
+static int write_takes_nothing(void)
+{
+    if (writes_nothing < 0) writes_nothing = number_from("TEST_MSVCRT_WRITES_NOTHING");
+    return writes_nothing != 0;
+}
+#define WRITE_TAKES_NOTHING() write_takes_nothing()
 
 /* The test build's guards: a fault that no call's result shows ends the
  * process with 99 and a line on standard output. Every block carries a
@@ -118,6 +127,7 @@ static void guard_name(const char* name)
 #else
 #define REFUSED_MALLOC() 0
 #define REFUSED_OWN() 0
+#define WRITE_TAKES_NOTHING() 0
 #define GUARD_BYTES 0
 #define GUARD_BLOCK(block) ((void)0)
 #define GUARD_NAME(name) ((void)0)
@@ -726,7 +736,9 @@ static int write_all(Stream* stream, const char* bytes, size_t_ count)
     HANDLE handle = handle_of(stream->fd);
     while (count > 0) {
         DWORD written = 0;
-        if (!WriteFile(handle, bytes, count, &written, NULL)) {
+        if (WRITE_TAKES_NOTHING()) {
+            /* The test build's full disk: success, and no byte. */
+        } else if (!WriteFile(handle, bytes, count, &written, NULL)) {
             set_error_from_system();
             return 0;
         }
