@@ -634,9 +634,9 @@ static int is_open(const Stream* stream)
     return 0;
 }
 
-/* "r" or "w", with "b" or "t" after it if at all (both binary here): the
- * program reads its input and writes its new result file, no more. "a" and
- * "+" are refused as a bad argument. */
+/* "r" or "w" ("b" or "t" after it change nothing: every stream is binary):
+ * the program reads its input and writes its new result file, no more. "a"
+ * and "+" are refused as a bad argument. */
 static int parse_mode(const char* mode, Stream* stream)
 {
     if (mode[0] != 'r' && mode[0] != 'w') return 0;
