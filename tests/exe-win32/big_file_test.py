@@ -3,12 +3,14 @@
 signed 32-bit ftell cannot give: refused without a size override, hashed in
 full with an override equal to its size, to the digest that md5sum gives.
 Sparse files of 4 GiB + 1 byte and 5 GiB + 5 bytes, whose positions Wine's
-ftell gives modulo 2^32 (1 and 1'073'741'829), are refused the same way.
+ftell gives modulo 2^32 (1 and 1'073'741'829), are refused the same way;
+with --dll, all three also with our MSVCRT.DLL for DOS beside the program.
 
-    big_file_test.py --exe windigest.exe --prefix WINEPREFIX --work DIR
+    big_file_test.py --exe windigest.exe --prefix WINEPREFIX --work DIR [--dll msvcrt.dll]
 """
 import argparse
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -47,8 +49,8 @@ def grouped_digest(path):
     return "'".join(digits[i:i + 4] for i in range(0, 32, 4)).encode()
 
 
-def check_refused(exe, prefix, directory, name=NAME):
-    run = wine_env.run(prefix, exe, [name], directory)
+def check_refused(exe, prefix, directory, name=NAME, own_msvcrt=False):
+    run = wine_env.run(prefix, exe, [name], directory, own_msvcrt=own_msvcrt)
     want = e.BANNER + REFUSED
     problems = [] if run.stdout == want else ["printed %r, expected %r" % (run.stdout, want)]
     if run.returncode != 0:
@@ -76,6 +78,7 @@ def main():
     parser.add_argument("--exe", required=True)
     parser.add_argument("--prefix", required=True)
     parser.add_argument("--work", required=True, help="a directory on a file system with sparse files")
+    parser.add_argument("--dll", help="our MSVCRT.DLL for DOS, to run beside a copy of the program as well")
     args = parser.parse_args()
     exe = os.path.abspath(args.exe)
     with tempfile.TemporaryDirectory(prefix="big-file-", dir=args.work) as directory:
@@ -89,6 +92,15 @@ def main():
                 ("hashed with an override of its size", check_hashed(exe, args.prefix, directory, digest))]
         rows += [("%s (%d bytes) refused without an override" % (name, size),
                   check_refused(exe, args.prefix, directory, name)) for name, size in PAST_4GIB.items()]
+        if args.dll:
+            # The program and our DLL in a folder of their own, the files beside it.
+            ours = os.path.join(directory, "ours")
+            os.mkdir(ours)
+            shutil.copyfile(exe, os.path.join(ours, "windigest.exe"))
+            shutil.copyfile(args.dll, os.path.join(ours, "msvcrt.dll"))
+            rows += [("%s refused without an override, with our MSVCRT.DLL" % name,
+                      check_refused(os.path.join(ours, "windigest.exe"), args.prefix, directory, name, True))
+                     for name in [NAME] + list(PAST_4GIB)]
         failed = sum(report(what, problems) for what, problems in rows)
     return 1 if failed else 0
 
