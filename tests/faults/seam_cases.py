@@ -5,6 +5,8 @@ write-protected one, names that are directories or lead
 nowhere, the table of file numbers full, the race for the result name, and
 dosdigest's start-up failures.
 """
+import os
+
 from mounts import fed_fifo, full_tmpfs, read_only, special_file
 from table import Case, e, hashed
 from cases import OUT_NAMES, PAST_OUT_NAMES  # the e2e folder is on the path through table
@@ -72,6 +74,9 @@ def result_file_cases():
              flavours=("win",),
              env={"win": {"WINDIGEST_FAULT_DISK_FULL": "1", "WINDIGEST_FAULT_CLOSE_HIDES_FAILURE": "1"}},
              after={"OUT.TXT": None}),
+        # The file is made, its stream is not: the new file is deleted.
+        Case("result-stream-not-made", [b"abc.txt", b"out.txt"], failure, flavours=("win",),
+             files={"abc.txt": ABC}, env={"win": {"WINDIGEST_FAULT_FDOPEN": "1"}}, after={"OUT.TXT": None}),
         Case("result-on-full-tmpfs", [b"abc.txt", b"full/out.txt"],
              abc_then(e.writing(b"FULL/OUT.TXT", None, e.FAILURE)),
              files={"abc.txt": ABC}, setup=full, after={"FULL/OUT.TXT": None}),
@@ -169,6 +174,27 @@ def special_file_cases():
     return rows
 
 
+def sparse(name, size):
+    """A setup: a sparse file of that size at name."""
+    def setup(directory):
+        with open(os.path.join(directory, name), "wb") as f:
+            f.truncate(size)
+        return lambda: None
+    return setup
+
+
+# Past 4 GiB, with an msvcrt whose ftell gives positions modulo 2^32 as
+# Wine's does (4 GiB + 1 byte reads as 1): refused as any size from 2 GiB on.
+PAST_4GIB = [("b4g1.bin", (1 << 32) + 1), ("b5g5.bin", 5 * (1 << 30) + 5)]
+
+
+def past_4gib_cases():
+    return [Case("input-of-%d-bytes-ftell-wraps" % size, [name.encode()],
+                 lambda flavour: e.BANNER + e.measured(0, flavour), flavours=("win",),
+                 env={"win": {"WINDIGEST_FAULT_FTELL_WRAPS": "1"}}, setup=sparse(name, size))
+            for name, size in PAST_4GIB]
+
+
 def race_cases():
     raced_first = {"win": {"WINDIGEST_FAULT_RACE": "1"}, "dos": {"DOSDIGEST_FAULT_RACE": "OUT.TXT"}}
     raced_second = {"win": {"WINDIGEST_FAULT_RACE": "1"}, "dos": {"DOSDIGEST_FAULT_RACE": "OUU.TXT"}}
@@ -250,4 +276,5 @@ def memory_cases():
     return rows
 
 
-CASES = read_error_cases() + result_file_cases() + drive_cases() + special_file_cases() + race_cases() + output_cases() + start_up_cases() + memory_cases()
+CASES = (read_error_cases() + result_file_cases() + drive_cases() + special_file_cases() + past_4gib_cases()
+         + race_cases() + output_cases() + start_up_cases() + memory_cases())

@@ -30,7 +30,7 @@ IMPORTS = {
         "WriteConsoleOutputA", "WriteFile",
     },
     "msvcrt.dll": {
-        "__getmainargs", "_close", "_errno", "_fdopen", "_open", "_ui64toa", "_ultoa", "exit",
+        "__getmainargs", "_close", "_errno", "_fdopen", "_fileno", "_open", "_telli64", "_ui64toa", "_ultoa", "exit",
         "fclose", "fflush", "fopen", "fread", "free", "fseek", "ftell", "fwrite", "malloc", "setvbuf", "toupper",
     },
 }

@@ -1,7 +1,8 @@
 // msvcrt's buffered streams over POSIX descriptors, with the Windows traits the
 // program meets: Windows names and devices (file_names.h), no opening of
 // directories, 32-bit fseek and ftell offsets (reading itself goes on past
-// 2 GiB), and the file faults of switches.h.
+// 2 GiB; _telli64 gives a descriptor's position in 64 bits), and the file
+// faults of switches.h.
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -318,7 +319,22 @@ FILE* _fdopen(int fd, const char* mode)
         errno = EINVAL;
         return nullptr;
     }
+    if (standin::switches().fdopen_fails) {
+        errno = ENOMEM;
+        return nullptr;
+    }
     return new_stream(fd, mode);
+}
+
+int _fileno(FILE* stream)
+{
+    return stream == nullptr ? -1 : stream->fd;
+}
+
+std::int64_t _telli64(int fd)
+{
+    off_t at = ::lseek(fd, 0, SEEK_CUR);
+    return at < 0 ? -1 : static_cast<std::int64_t>(at);
 }
 
 int setvbuf(FILE* stream, char* buffer, int mode, std::size_t size)
@@ -444,6 +460,7 @@ std::int32_t ftell(FILE* stream)
 {
     if (stream == nullptr) return -1;
     std::uint64_t position = logical_position(stream);
+    if (standin::switches().ftell_wraps) return static_cast<std::int32_t>(static_cast<std::uint32_t>(position));
     if (position > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) {
         errno = EINVAL;
         return -1;

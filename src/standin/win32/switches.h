@@ -13,6 +13,9 @@
 //   WINDIGEST_FAULT_DISK_FULL=1       every write to a file fails (no space)
 //   WINDIGEST_FAULT_CLOSE_HIDES_FAILURE=1  fclose reports success even when writing
 //                                     its buffer failed (as one msvcrt does)
+//   WINDIGEST_FAULT_FDOPEN=1          _fdopen fails (no memory for the stream)
+//   WINDIGEST_FAULT_FTELL_WRAPS=1     ftell gives a position past 2 GiB modulo 2^32,
+//                                     as Wine's msvcrt does, instead of failing
 //   WINDIGEST_FAULT_RACE=<n>          the next n exclusive creates (_open with
 //                                     _O_CREAT | _O_EXCL) find that a file of the
 //                                     name has just appeared, holding race_text
@@ -55,6 +58,8 @@ struct Win32Switches {
     bool close_fails = false;
     bool disk_full = false;
     bool close_hides_failure = false;
+    bool fdopen_fails = false;
+    bool ftell_wraps = false;
     unsigned races = 0;
     char empty_drive = 0;  // a drive letter, upper case; 0: none
     char protected_drive = 0;

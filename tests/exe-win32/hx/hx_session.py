@@ -92,12 +92,14 @@ class Platform:
     unstarted. On FreeDOS, disk_d: a disk of the check's own for D:,
     timeout: each boot's, cpu: QEMU's CPU model, memory: the memory setup
     (JEMMEX by default), floppy_b: a write-protected floppy image for B:
-    (see freedos_session.Session)."""
+    (see freedos_session.Session). In DOSBox, setup: called with C:'s folder
+    once it is laid out, before DOSBox starts; it returns the teardown
+    (tests/faults/mounts.py)."""
 
     def __init__(self, runner, hx, exe, dll, beside=None, path=PATH, disk_d=None, timeout=None, cpu=None,
-                 memory=FREEDOS_MEMORY, floppy_b=None):
+                 memory=FREEDOS_MEMORY, floppy_b=None, setup=None):
         self.runner, self.hx, self.exe, self.dll = runner, hx, exe, dll
-        self.disk_d, self.timeout, self.cpu = disk_d, timeout, cpu
+        self.disk_d, self.timeout, self.cpu, self.setup = disk_d, timeout, cpu, setup
         self.memory, self.floppy_b = memory, floppy_b
         self.beside = dict(beside or {})
         self.label = RUNNERS[runner]
@@ -147,10 +149,14 @@ class Platform:
                 commands += [b"cd \\T\\C%03d" % index, line]
                 commands += [c.encode() for c in box.errorlevel_lines("\\O\\C%03d.RC" % index, 0, step.levels - 1)]
                 commands.append(b"cd \\")
+            teardown = self.setup(drive) if self.setup else None
             try:
                 said, problem = box.run(work, drive, commands, timeout=timeout, cycles=cycles), None
             except RuntimeError as error:
                 said, problem = "", str(error)
+            finally:
+                if teardown:
+                    teardown()
             dones = []
             for index in range(len(steps)):
                 out = os.path.join(drive, "O", "C%03d.OUT" % index)
