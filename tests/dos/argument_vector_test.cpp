@@ -147,8 +147,8 @@ TEST_F(ArgumentVectorTest, ResponseFilesReadInAllAreBounded)
 TEST_F(ArgumentVectorTest, ResponseFilesNestWithoutADepthLimit)
 {
     const int files = 40;
-    for (int i = 0; i + 1 < files; ++i) write_file("F" + std::to_string(i), "@F" + std::to_string(i + 1) + " " + std::to_string(i));
-    write_file("F" + std::to_string(files - 1), "END");
+    for (int i = 0; i + 1 < files; ++i) write_file(std::string("F").append(std::to_string(i)), "@F" + std::to_string(i + 1) + " " + std::to_string(i));
+    write_file(std::string("F").append(std::to_string(files - 1)), "END");
     Arguments expected = {"END"};
     for (int i = files - 2; i >= 0; --i) expected.push_back(std::to_string(i));
     EXPECT_EQ(from_tail(" @F0"), expected);
