@@ -3,6 +3,7 @@
 // environment as the loader left them, the heap, the end of the program.
 #include "platform/dos/machine.h"
 
+#include "platform/compiler_calls.h"
 #include "platform/dos/pc_facts.h"
 #include "platform/return_codes.h"
 #include "runtime/dos/dpmi.h"
