@@ -38,11 +38,6 @@ void store(const Line& line)
     number_text.append(line.bytes, line.length);
 }
 
-char digit_character(unsigned d)
-{
-    return static_cast<char>(d < 10 ? '0' + d : 'A' + (d - 10));
-}
-
 }  // namespace
 
 void format_digits(std::uint64_t value, std::uint8_t flags)

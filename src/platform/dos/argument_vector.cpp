@@ -5,13 +5,13 @@
 #include "platform/dos/argument_vector.h"
 
 #include "platform/dos/argument_memory.h"
-#include "platform/dos/bytes.h"
 #include "platform/dos/command_split.h"
 #include "platform/dos/dos_calls.h"
 #include "platform/dos/machine.h"
 #include "platform/dos/test_hooks.h"
 #include "platform/dos/wildcards.h"
 #include "platform/services.h"
+#include "text/text.h"
 
 namespace dos {
 namespace {
