@@ -222,13 +222,6 @@ def with_image_end(end, **settings):
     return program_with
 
 
-def cut_at(length):
-    """The program's first length bytes."""
-    def cut(parts):
-        return parts.program[:length]
-    return cut
-
-
 def data_end_and(delta):
     """The program cut delta bytes after the end of .data in the file."""
     def cut(parts):

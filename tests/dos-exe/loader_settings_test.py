@@ -14,6 +14,7 @@ import tempfile
 
 TOOL = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "dos", "loader_settings.py")
 sys.path.insert(0, os.path.dirname(TOOL))
+import loader_info  # noqa: E402
 import loader_settings as ls  # noqa: E402
 
 # (what, stack, transfer, host, accepted)
@@ -55,10 +56,17 @@ def main():
         if changed and (changed[0] < at + ls.STACK_AT or changed[-1] >= at + ls.HOST_AT + ls.HOST_ROOM):
             problems.append("%s: bytes outside the settings changed (%#x..%#x)" % (what, changed[0], changed[-1]))
 
+    def with_block_size(size):
+        return image[:at + ls.SIZE_AT] + size.to_bytes(4, "little") + image[at + ls.SIZE_AT + 4:]
+
+    # A block shorter than the fields that the tool writes, by the table's own
+    # count of them (not the tool's).
     not_images = [
         ("no MZ header", b"PK" + image[2:]),
         ("no information block", image.replace(b"dosdigest loader", b"dosdigest loadeX")),
-        ("block size too small", image[:at + ls.SIZE_AT] + b"\x10\0\0\0" + image[at + ls.SIZE_AT + 4:]),
+        ("block size too small", with_block_size(0x10)),
+        ("block size 4 bytes short of its fields", with_block_size(loader_info.BYTES - 4)),
+        ("block size 1 byte short of its fields", with_block_size(loader_info.BYTES - 1)),
         ("too short to be an image", image[:0x20]),
     ]
     for what, data in not_images:

@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
-"""FreeDOS in QEMU as a test platform for the DOS programs: the runner beside
-the DOSBox one (tests/dos-exe/dosbox_session.py), with the same interface -
-a program, its arguments and the files of its directory in; its output, the
-files left behind and its exact errorlevel out.
+"""FreeDOS in QEMU as a test platform for the DOS programs. A Session takes
+runs - a program, its arguments and the files of its directory - and gives
+each one's output, the files left behind and its exact errorlevel (DOSBox's
+runner, tests/dos-exe/dosbox_session.py, runs a batch of commands instead).
 
 One Session is one boot of the FreeDOS floppy (../shared/dos, see its
 README.md) with a hard disk C: made for it:

@@ -6,7 +6,7 @@
 #include <ostream>
 
 #include "platform/services.h"
-#include "side_internals.h"
+#include "platform/win32/test_hooks.h"
 #include "standin/win32/switches.h"
 
 namespace {

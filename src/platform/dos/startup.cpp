@@ -4,6 +4,7 @@
 #include "platform/dos/critical_error.h"
 #include "platform/dos/machine.h"
 #include "platform/dos/process_end.h"
+#include "platform/dos/test_hooks.h"
 #include "platform/return_codes.h"
 #include "run/driver.h"
 
@@ -16,7 +17,7 @@ constexpr std::uint32_t conventional_memory_limit = 0x10FFFF;  // 1 MiB and the 
 
 // DPMI 0000h and 0008h: a selector for conventional memory (base 0, limit
 // 0x10FFFF), published in the start-up block; false when the host has none.
-// Tests take it as the start does (their own header declares it).
+// Tests take it as the start does (test_hooks.h).
 bool take_conventional_memory_selector()
 {
     std::uint16_t selector = 0;

@@ -5,6 +5,7 @@
 
 #include "platform/dos/pc_facts.h"
 #include "platform/services.h"
+#include "platform/win32/test_hooks.h"
 #include "platform/win32/win32_api.h"
 
 namespace {
@@ -49,7 +50,7 @@ namespace win32 {
 
 // The tick reading for a number of seconds: s * 18.2 + 0.5 in extended
 // precision, rounded to the nearest integer (ties to even). Tests reach it,
-// and read_seconds, through their own header (tests/win32/side_internals.h).
+// and read_seconds, through test_hooks.h.
 platform::TickCount ticks_from_seconds(long double seconds)
 {
     long double ticks = seconds * static_cast<long double>(ticks_per_second) + static_cast<long double>(half_tick);
@@ -64,8 +65,7 @@ platform::TickCount ticks_from_seconds(long double seconds)
 #endif
 }
 
-// The clock's reading in seconds; declared for the HX clock probe in the
-// tests' own header (tests/win32/side_internals.h).
+// The clock's reading in seconds; the HX clock probe reads it (test_hooks.h).
 long double read_seconds()
 {
     if (clock_source == ClockSource::not_chosen) {
@@ -99,7 +99,7 @@ long double read_seconds()
            static_cast<long double>(seconds_per_millisecond);
 }
 
-// For tests only (declared in their own header): the source is chosen once a run.
+// For tests only (test_hooks.h): the source is chosen once a run.
 void forget_clock_source()
 {
     clock_source = ClockSource::not_chosen;
