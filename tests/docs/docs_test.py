@@ -69,12 +69,15 @@ def quoted(cell):
 # docs/faults.md against tests/faults/seam_cases.py
 
 def seam_cases():
-    # The fault tables import their neighbours by folder.
-    for folder in ("faults", "e2e"):
-        path = os.path.join(ROOT, "tests", folder)
-        if path not in sys.path:
-            sys.path.insert(0, path)
-    import seam_cases as module
+    try:
+        from tests.faults import seam_cases as module  # the tests as one package
+    except ImportError:
+        # Tables that still import their neighbours by folder.
+        for folder in ("faults", "e2e"):
+            path = os.path.join(ROOT, "tests", folder)
+            if path not in sys.path:
+                sys.path.insert(0, path)
+        import seam_cases as module
     return module
 
 
