@@ -10,12 +10,17 @@ limits): a name that is a directory fails the save; a name with a control
 byte fails it when it reaches the program (from a response file), while a
 command line loses its control bytes in DOSBox's shell; a command tail
 past 126 characters is cut to 126 without a word, the last name with it.
+And the break key: our BREAKPL.COM (tests/freedos/breakpl.asm) presses
+Ctrl+C and Ctrl+Break itself and asks DOS, which in DOSBox never calls its
+interrupt 23h (on FreeDOS it does: tests/freedos/break_freedos.py), so no
+key stops a DOS program there, as the manual says.
 
     full_disk_dosbox.py --exe dosdigest.exe
 """
 import argparse
 import os
 import shutil
+import subprocess
 import sys
 import tempfile
 
@@ -47,13 +52,19 @@ NAME_ROWS = [
 ]
 
 
+BREAK_PROBE = os.path.join(HERE, "..", "freedos", "breakpl.asm")
+BREAK_KEYS = ["C", "B"]  # BREAKPL.COM's Ctrl+C and Ctrl+Break
+
+
 def name_checks(exe, host):
     with tempfile.TemporaryDirectory(prefix="dosbox-names-") as work:
         drive = os.path.join(work, "c")
         os.makedirs(drive)
         shutil.copyfile(exe, os.path.join(drive, box.PROGRAM))
         box.put_host(host, drive)
-        commands = []
+        subprocess.run(["nasm", "-f", "bin", "-o", os.path.join(drive, "BREAKPL.COM"), BREAK_PROBE],
+                       check=True, timeout=60)
+        commands = [b"\\BREAKPL.COM %s > \\K%s.OUT" % (key.encode(), key.encode()) for key in BREAK_KEYS]
         for index, (_, args, files, _, _) in enumerate(NAME_ROWS):
             folder = os.path.join(drive, "N%d" % index)
             os.makedirs(folder)
@@ -78,6 +89,11 @@ def name_checks(exe, host):
             if after != expected:
                 problems.append("files after: %s, expected %s" % (sorted(after), sorted(expected)))
             checks.append((row, problems))
+        for key in BREAK_KEYS:
+            path = os.path.join(drive, "K%s.OUT" % key)
+            printed = box.read(path) if os.path.exists(path) else None
+            checks.append(("break-key-%s-not-passed-to-dos" % {"C": "ctrl-c", "B": "ctrl-break"}[key],
+                           [] if printed == b"STILL RUNNING\r\n" else ["BREAKPL.COM printed %r" % printed]))
     return checks, said
 
 

@@ -14,6 +14,10 @@
   then a run without the key, whole and with errorlevel 0, and HDPMI32.EXE
     started plainly, which ends with 2 (VCPI): the stopped runs left no host
     behind;
+  BREAKPL.COM, which presses Ctrl+C (into the BIOS's keyboard buffer) and
+    Ctrl+Break (interrupt 1Bh) itself, then asks DOS: its interrupt 23h is
+    called for both, the control for the same probe in DOSBox, which calls
+    it for neither (tests/dos-exe/full_disk_dosbox.py);
   type-ahead, as the manual says: a key typed during the pass, then Ctrl+C:
     DOS looks only at the first key waiting, so the run goes on to its end
     and saves its result (errorlevel 0); a key, then Ctrl+Break: stopped as
@@ -135,6 +139,8 @@ def main():
         fd.screen_dump_run(),
         fd.Run([b"ABC.TXT"], {"abc.txt": ABC}),
         fd.Run([], program=b"C:\\HDPMI32.EXE"),
+        fd.Run([b"C"], program=b"C:\\BREAKPL.COM"),
+        fd.Run([b"B"], program=b"C:\\BREAKPL.COM"),
         fd.Run([b"PAINT", b"0"], program=SCREEN),
         fd.Run(big, screen=True),
         fd.screen_dump_run(),
@@ -145,7 +151,8 @@ def main():
     said = []
     session = fd.Session(args.exe, NAME, fd.DEFAULT_MEMORY, during=keys(said), timeout=280,
                          beside={"HDPMI32.EXE": fd.shared(fd.HOST), "SCREEN.COM": fd.helper("screen"),
-                                 "BUSY.COM": fd.helper("busy"), "BIG.BIN": bytes(BIG)})
+                                 "BUSY.COM": fd.helper("busy"), "BREAKPL.COM": fd.helper("breakpl"),
+                                 "BIG.BIN": bytes(BIG)})
     outcome = session.run(runs)
     r = outcome.results
 
@@ -181,19 +188,23 @@ def main():
     checks.append(("no host left behind: HDPMI32 plainly ends with 2",
                    [] if r[12].errorlevel == VCPI_MODE else ["errorlevel %s" % r[12].errorlevel]))
 
-    ahead = r[14]
+    for key, probe in (("Ctrl+C", r[13]), ("Ctrl+Break", r[14])):
+        checks.append(("DOS calls BREAKPL.COM's interrupt 23h for %s" % key,
+                       [] if (probe.output, probe.errorlevel) == (b"BREAK SEEN\r\n", 5)
+                       else ["printed %r, errorlevel %s" % (probe.output, probe.errorlevel)]))
+    ahead = r[16]
     problems = [] if ahead.errorlevel == 0 else ["errorlevel %s" % ahead.errorlevel]
     whole_result = b"C:\\BIG.BIN " + BIG_SIZE_LINE.split(b"-> ")[1] + b"\r\n" + e.digest_text(bytes(BIG)) + b"\r\n"
     if ahead.after.get("OUT.TXT") != whole_result:
         problems.append("no whole result file: %r" % sorted(ahead.after))
-    if not any(row.startswith(b'Writing result to file: "OUT.TXT" ... OK !') for row in lines(r[15])):
-        problems.append("the screen: %r" % lines(r[15]))
+    if not any(row.startswith(b'Writing result to file: "OUT.TXT" ... OK !') for row in lines(r[17])):
+        problems.append("the screen: %r" % lines(r[17]))
     checks.append(("a key typed ahead hides Ctrl+C: the run goes to its end", problems))
-    ahead = r[17]
+    ahead = r[19]
     problems = [] if ahead.errorlevel == 3 else ["errorlevel %s" % ahead.errorlevel]
     if "OUT.TXT" in ahead.after:
         problems.append("a result file was made")
-    checks.append(("a key typed ahead, then Ctrl+Break: stopped", problems + stopped_on_screen(lines(r[18]))))
+    checks.append(("a key typed ahead, then Ctrl+Break: stopped", problems + stopped_on_screen(lines(r[20]))))
 
     failed = sum(report(name, problems) for name, problems in checks)
     for step, ok in said:
