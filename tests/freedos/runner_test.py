@@ -44,12 +44,15 @@ def plain_runs(problems):
         # Left on the screen: no output file, the errorlevel still there.
         (Run([b"B"], screen=True), None, ord("B"), {}),
     ]
-    session = fd.Session(fd.helper("tail"), memory="none", start=["TAIL S", "TAIL.COM"])
+    # The third start's tail is one past FreeCOM's: the program is not started
+    # (its output file empty, the errorlevel the one before), as the manual says.
+    session = fd.Session(fd.helper("tail"), memory="none", start=["TAIL S", "TAIL.COM", "TAIL " + "x" * 125])
     outcome = session.run([row[0] for row in rows])
     check("problem", outcome.problem, None, problems)
     check("start 0", (outcome.started[0].output, outcome.started[0].errorlevel), (b"[ S]\r\n", ord("S")),
           problems)
     check("start 1", (outcome.started[1].output, outcome.started[1].errorlevel), (b"[]\r\n", 0), problems)
+    check("start 2", (outcome.started[2].output, outcome.started[2].errorlevel), (b"", 0), problems)
     for index, ((run, output, level, after), result) in enumerate(zip(rows, outcome.results)):
         check("run %d output" % index, result.output, output, problems)
         check("run %d errorlevel" % index, result.errorlevel, level, problems)
