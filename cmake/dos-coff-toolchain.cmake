@@ -1,6 +1,7 @@
 # Toolchain for dosdigest.exe: the i686 code generator of MinGW-w64 writes
-# freestanding assembly, the DJGPP binutils assemble it and link the COFF image
-# behind their real-mode loader (the rules are in cmake/dos-coff.cmake).
+# freestanding assembly, the DJGPP binutils assemble it and link the COFF
+# image, and our own real-mode loader (src/loader/dos) goes in front of it
+# (the rules are in cmake/dos-coff.cmake).
 set(CMAKE_SYSTEM_NAME Generic)
 set(CMAKE_SYSTEM_PROCESSOR i386)
 

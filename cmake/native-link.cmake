@@ -37,3 +37,11 @@ function(digest_dynamic_twin target twin)
         target_link_libraries(${twin} PRIVATE ${libraries})
     endif()
 endfunction()
+
+# Links target with libraries that call each other (the driver calls a side,
+# the side calls the driver): one group, scanned again until nothing is
+# missing, whatever their order.
+function(digest_link_group target)
+    list(JOIN ARGN "," members)
+    target_link_libraries(${target} PRIVATE "$<LINK_GROUP:RESCAN,${members}>")
+endfunction()

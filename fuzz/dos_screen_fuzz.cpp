@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "dos/side_internals.h"
 #include "platform/dos/machine.h"
+#include "platform/dos/test_hooks.h"
 #include "platform/services.h"
 #include "standin/dos/pc.h"
 

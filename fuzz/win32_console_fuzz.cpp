@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "platform/services.h"
-#include "win32/side_internals.h"
+#include "platform/win32/test_hooks.h"
 #include "standin/win32/console_model.h"
 #include "standin/win32/kernel32.h"
 

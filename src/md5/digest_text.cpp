@@ -7,7 +7,7 @@ namespace {
 // Upper-case digits: grouping on and lower case off are constants of the program.
 unsigned char hex_digit(unsigned value)
 {
-    return static_cast<unsigned char>(value < 10 ? '0' + value : 'A' + (value - 10));
+    return static_cast<unsigned char>(digit_character(value));
 }
 
 }  // namespace

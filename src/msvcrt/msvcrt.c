@@ -5,15 +5,20 @@
  *
  * What each function gives is what the program relies on, checked against a
  * real msvcrt.dll by crt_calls.c: the Windows rules for splitting the command
- * line and expanding wildcard arguments (quoted ones too), binary streams with 32-bit offsets,
- * exclusive create through _open, and exit that writes out and closes every
- * stream. Streams do no text-mode translation: "t" and a mode without "b"
- * act as binary (the program opens every file in binary).
+ * line and expanding wildcard arguments (quoted ones too), binary streams with 32-bit offsets
+ * (and _telli64 for a position in 64 bits), fopen for reading, a new file
+ * for writing through _open's exclusive create and _fdopen, and exit that
+ * writes out and closes every stream. Streams do no text-mode translation:
+ * "t" and a mode without "b" act as binary (the program opens every file in
+ * binary). What the program never asks for (appending, updating,
+ * truncating, a buffer of the caller's) is refused as a bad argument.
  *
  * What a real msvcrt.dll would crash on fails here with a clear result: a
  * stream that is not open (NULL, closed, or any other pointer), a bad file
  * number, no memory, a name too long for the system (refused before HX's
- * kernel32 sees it), positions past 2 and 4 GiB.
+ * kernel32 sees it), positions past 2 and 4 GiB, a write that DOS takes
+ * without a byte, and DOSBox's writes lost at the close (_close reads the
+ * length back).
  */
 #define WIN32_LEAN_AND_MEAN
 /* The system headers declare toupper as imported; this file has its own. */
@@ -28,7 +33,7 @@ enum {
     crt_enoent = 2, crt_ebadf = 9, crt_enomem = 12, crt_eacces = 13, crt_eexist = 17, crt_einval = 22,
     crt_emfile = 24, crt_enospc = 28,
 };
-enum { o_wronly = 0x1, o_rdwr = 0x2, o_append = 0x8, o_creat = 0x100, o_trunc = 0x200, o_excl = 0x400 };
+enum { o_wronly = 0x1, o_creat = 0x100, o_excl = 0x400, o_text = 0x4000, o_binary = 0x8000 };
 enum { io_full = 0x0000, io_line = 0x0040, io_none = 0x0004 };
 enum { seek_set = 0, seek_cur = 1, seek_end = 2 };
 
@@ -38,6 +43,8 @@ typedef unsigned int size_t_;
 
 static int error_number;
 
+void* memcpy(void* target, const void* source, size_t_ count);
+
 int* CRT_EXPORT _errno(void)
 {
     return &error_number;
@@ -46,7 +53,9 @@ int* CRT_EXPORT _errno(void)
 #if MSVCRT_MALLOC_FAULTS
 /* The test build only (tests/msvcrt_dll): TEST_MSVCRT_FAIL_MALLOC=N fails the
  * program's Nth call of malloc, TEST_MSVCRT_FAIL_OWN=N the DLL's own Nth
- * block, so that a test reaches each out-of-memory path; read once. */
+ * block, so that a test reaches each out-of-memory path;
+ * TEST_MSVCRT_WRITES_NOTHING=1 makes every write of a stream succeed with
+ * no byte written, as DOS does on a full disk. Each read once. */
 static long number_from(const char* variable)
 {
     char text[16];
@@ -66,18 +75,74 @@ static int refused(const char* variable, long* wanted, long* calls)
     return ++*calls == *wanted;
 }
 
-static long failing_malloc = -1, malloc_calls, failing_own = -1, own_calls;
+static long failing_malloc = -1, malloc_calls, failing_own = -1, own_calls, writes_nothing = -1;
 #define REFUSED_MALLOC() refused("TEST_MSVCRT_FAIL_MALLOC", &failing_malloc, &malloc_calls)
 #define REFUSED_OWN() refused("TEST_MSVCRT_FAIL_OWN", &failing_own, &own_calls)
+
+static int write_takes_nothing(void)
+{
+    if (writes_nothing < 0) writes_nothing = number_from("TEST_MSVCRT_WRITES_NOTHING");
+    return writes_nothing != 0;
+}
+#define WRITE_TAKES_NOTHING() write_takes_nothing()
+
+/* The test build's guards: a fault that no call's result shows ends the
+ * process with 99 and a line on standard output. Every block carries a
+ * guard word past its end, checked when it is freed and, for the vectors,
+ * once they are built; every name handed to kernel32 is shorter than
+ * MAX_PATH. */
+static void guard_failed(const char* what)
+{
+    static const char head[] = "msvcrt guard: ";
+    DWORD written = 0;
+    HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+    WriteFile(out, head, sizeof head - 1, &written, NULL);
+    const char* end = what;
+    while (*end != 0) ++end;
+    WriteFile(out, what, (DWORD)(end - what), &written, NULL);
+    WriteFile(out, "\r\n", 2, &written, NULL);
+    ExitProcess(99);
+}
+
+enum { guard_word = 0x5AFE6A4D };
+
+static void guard_block(void* block)
+{
+    if (block == NULL) return;
+    SIZE_T size = HeapSize(GetProcessHeap(), 0, block) - sizeof(DWORD);
+    DWORD word;
+    memcpy(&word, (char*)block + size, sizeof word);
+    if (word != guard_word) guard_failed("a block written past its end");
+}
+
+static void guard_name(const char* name)
+{
+    size_t_ length = 0;
+    while (name[length] != 0) ++length;
+    if (length >= MAX_PATH) guard_failed("a name of MAX_PATH characters or more reached kernel32");
+}
+#define GUARD_BYTES sizeof(DWORD)
+#define GUARD_BLOCK(block) guard_block(block)
+#define GUARD_NAME(name) guard_name(name)
 #else
 #define REFUSED_MALLOC() 0
 #define REFUSED_OWN() 0
+#define WRITE_TAKES_NOTHING() 0
+#define GUARD_BYTES 0
+#define GUARD_BLOCK(block) ((void)0)
+#define GUARD_NAME(name) ((void)0)
 #endif
 
 static void* heap_block(size_t_ size)
 {
-    void* block = HeapAlloc(GetProcessHeap(), 0, size != 0 ? size : 1);
+    void* block = HeapAlloc(GetProcessHeap(), 0, (size != 0 ? size : 1) + GUARD_BYTES);
     if (block == NULL) error_number = crt_enomem;
+#if MSVCRT_MALLOC_FAULTS
+    if (block != NULL) {
+        DWORD word = guard_word;
+        memcpy((char*)block + (size != 0 ? size : 1), &word, sizeof word);
+    }
+#endif
     return block;
 }
 
@@ -102,6 +167,7 @@ void* CRT_EXPORT malloc(size_t_ size)
 
 void CRT_EXPORT free(void* block)
 {
+    GUARD_BLOCK(block);
     if (block != NULL) HeapFree(GetProcessHeap(), 0, block);
 }
 
@@ -314,6 +380,7 @@ static int expand(Vector* vector, const char* pattern)
         if (pattern[i] == '\\' || pattern[i] == '/' || pattern[i] == ':') directory = i + 1;
     }
     WIN32_FIND_DATAA found;
+    GUARD_NAME(pattern);
     HANDLE search = FindFirstFileA(pattern, &found);
     if (search == INVALID_HANDLE_VALUE) return 0;
     int added = 0;
@@ -396,6 +463,8 @@ static void build_vectors(int do_wildcard)
         if (!vector_add(&environment_vector, entry)) out_of_memory();
     }
     if (environment_vector.items == NULL && !vector_add(&environment_vector, NULL)) out_of_memory();
+    GUARD_BLOCK(argument_vector.items);
+    GUARD_BLOCK(environment_vector.items);
 }
 
 int CRT_EXPORT __getmainargs(int* argc, char*** argv, char*** envp, int do_wildcard, void* start_info)
@@ -414,6 +483,12 @@ int CRT_EXPORT __getmainargs(int* argc, char*** argv, char*** envp, int do_wildc
 #define FILE_SLOTS 64
 static HANDLE file_handles[FILE_SLOTS];
 static int file_slots_ready;
+/* Where each file stands, as its moves tell (reads, writes, seeks), and the
+ * end of what was written to it; a file opened for writing keeps its name
+ * for the check at its close. */
+static long long file_at[FILE_SLOTS];
+static long long written_end[FILE_SLOTS];
+static char written_names[FILE_SLOTS][MAX_PATH];
 
 static void prepare_file_slots(void)
 {
@@ -432,17 +507,21 @@ static HANDLE handle_of(int fd)
     return file_handles[fd];
 }
 
-/* To the end of the file, wherever that is (past 4 GiB too). */
-static void to_end(HANDLE handle)
+/* The file stands at low and high, as SetFilePointer gave them. */
+static void moved(int fd, DWORD low, LONG high)
 {
-    LONG high = 0;
-    SetFilePointer(handle, 0, &high, FILE_END);
+    if (fd >= 0 && fd < FILE_SLOTS) file_at[fd] = (long long)high << 32 | low;
 }
 
+/* Two kinds of open, the program's: an existing file for reading, and a new
+ * file for writing that is never one that exists (the result file). Any
+ * other flags (read and write, truncate, append, a create that may open an
+ * existing file) are refused as a bad argument. */
 int CRT_EXPORT _open(const char* name, int flags, ...)
 {
     prepare_file_slots();
-    if (name == NULL) {
+    int kind = flags & ~(o_text | o_binary);
+    if (name == NULL || (kind != 0 && kind != (o_wronly | o_creat | o_excl))) {
         error_number = crt_einval;
         return -1;
     }
@@ -456,19 +535,9 @@ int CRT_EXPORT _open(const char* name, int flags, ...)
         error_number = crt_emfile;
         return -1;
     }
-    DWORD access = (flags & o_rdwr) ? GENERIC_READ | GENERIC_WRITE : (flags & o_wronly) ? GENERIC_WRITE : GENERIC_READ;
-    DWORD disposition;
-    if ((flags & (o_creat | o_excl)) == (o_creat | o_excl)) {
-        disposition = CREATE_NEW;
-    } else if ((flags & (o_creat | o_trunc)) == (o_creat | o_trunc)) {
-        disposition = CREATE_ALWAYS;
-    } else if (flags & o_creat) {
-        disposition = OPEN_ALWAYS;
-    } else if (flags & o_trunc) {
-        disposition = TRUNCATE_EXISTING;
-    } else {
-        disposition = OPEN_EXISTING;
-    }
+    DWORD access = kind != 0 ? GENERIC_WRITE : GENERIC_READ;
+    DWORD disposition = kind != 0 ? CREATE_NEW : OPEN_EXISTING;
+    GUARD_NAME(name);
     HANDLE handle = CreateFileA(name, access, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL, disposition,
                                 FILE_ATTRIBUTE_NORMAL, NULL);
     if (handle == INVALID_HANDLE_VALUE) {
@@ -485,9 +554,27 @@ int CRT_EXPORT _open(const char* name, int flags, ...)
         }
         return -1;
     }
-    if (flags & o_append) to_end(handle);
     file_handles[fd] = handle;
+    file_at[fd] = 0;
+    written_end[fd] = 0;
+    written_names[fd][0] = 0;
+    if (access & GENERIC_WRITE) memcpy(written_names[fd], name, text_length(name) + 1);
     return fd;
+}
+
+/* The length of the file of that name, read back through a handle of its
+ * own; -1 when it cannot be opened. */
+static long long length_on_disk(const char* name)
+{
+    GUARD_NAME(name);
+    HANDLE handle = CreateFileA(name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, NULL);
+    if (handle == INVALID_HANDLE_VALUE) return -1;
+    DWORD high = 0;
+    DWORD low = GetFileSize(handle, &high);
+    long long length = low == INVALID_FILE_SIZE && GetLastError() != NO_ERROR ? -1 : (long long)high << 32 | low;
+    CloseHandle(handle);
+    return length;
 }
 
 int CRT_EXPORT _close(int fd)
@@ -498,8 +585,17 @@ int CRT_EXPORT _close(int fd)
         return -1;
     }
     file_handles[fd] = INVALID_HANDLE_VALUE;
+    /* DOSBox takes every write to a full disk and loses the bytes at the
+     * close without a word (its own and its host's): a disk file that was
+     * written to must hold, read back after the close, every byte up to the
+     * end of what was written. */
+    int check = fd >= 3 && written_end[fd] > 0 && written_names[fd][0] != 0 && GetFileType(handle) == FILE_TYPE_DISK;
     if (!CloseHandle(handle)) {
         set_error_from_system();
+        return -1;
+    }
+    if (check && length_on_disk(written_names[fd]) < written_end[fd]) {
+        error_number = crt_enospc;
         return -1;
     }
     return 0;
@@ -511,11 +607,10 @@ enum { default_buffer_size = 4096 };
 
 typedef struct Stream {
     int fd;
-    int readable, writable, append;
+    int readable, writable;
     int error, at_end;
     char* buffer;
     size_t_ size;          /* the buffer's size; 0 before the first transfer */
-    int buffer_is_ours;
     int unbuffered;
     size_t_ filled;        /* bytes read into the buffer */
     size_t_ taken;         /* of those, bytes handed out */
@@ -539,29 +634,18 @@ static int is_open(const Stream* stream)
     return 0;
 }
 
-static int parse_mode(const char* mode, int* flags, Stream* stream)
+/* "r" or "w" ("b" or "t" after it change nothing: every stream is binary):
+ * the program reads its input and writes its new result file, no more. "a"
+ * and "+" are refused as a bad argument. */
+static int parse_mode(const char* mode, Stream* stream)
 {
-    int plus = 0;
-    if (mode[0] == 0) return 0;
+    if (mode[0] != 'r' && mode[0] != 'w') return 0;
     for (const char* m = mode + 1; *m != 0; ++m) {
-        if (*m == '+') plus = 1;
+        if (*m == '+') return 0;
     }
-    stream->readable = mode[0] == 'r' || plus;
-    stream->writable = mode[0] != 'r' || plus;
-    stream->append = mode[0] == 'a';
-    switch (mode[0]) {
-    case 'r':
-        *flags = plus ? o_rdwr : 0;
-        return 1;
-    case 'w':
-        *flags = (plus ? o_rdwr : o_wronly) | o_creat | o_trunc;
-        return 1;
-    case 'a':
-        *flags = (plus ? o_rdwr : o_wronly) | o_creat | o_append;
-        return 1;
-    default:
-        return 0;
-    }
+    stream->readable = mode[0] == 'r';
+    stream->writable = mode[0] == 'w';
+    return 1;
 }
 
 static Stream* new_stream(int fd, Stream* modes)
@@ -576,20 +660,19 @@ static Stream* new_stream(int fd, Stream* modes)
     stream->fd = fd;
     stream->readable = modes->readable;
     stream->writable = modes->writable;
-    stream->append = modes->append;
     stream->in_use = 1;
     return stream;
 }
 
+/* For reading only: a file to write is made by _open, never opened by name. */
 Stream* CRT_EXPORT fopen(const char* name, const char* mode)
 {
     Stream modes;
-    int flags = 0;
-    if (name == NULL || mode == NULL || !parse_mode(mode, &flags, &modes)) {
+    if (name == NULL || mode == NULL || mode[0] != 'r' || !parse_mode(mode, &modes)) {
         error_number = crt_einval;
         return NULL;
     }
-    int fd = _open(name, flags);
+    int fd = _open(name, 0);
     if (fd < 0) return NULL;
     Stream* stream = new_stream(fd, &modes);
     if (stream == NULL) _close(fd);
@@ -599,25 +682,29 @@ Stream* CRT_EXPORT fopen(const char* name, const char* mode)
 Stream* CRT_EXPORT _fdopen(int fd, const char* mode)
 {
     Stream modes;
-    int flags = 0;
     if (handle_of(fd) == INVALID_HANDLE_VALUE) {
         error_number = crt_ebadf;
         return NULL;
     }
-    if (mode == NULL || !parse_mode(mode, &flags, &modes)) {
+    if (mode == NULL || !parse_mode(mode, &modes)) {
         error_number = crt_einval;
         return NULL;
     }
     return new_stream(fd, &modes);
 }
 
+/* The stream's own buffer of that size, or none; a buffer of the caller's
+ * is refused as a bad argument (the program never gives one). */
 int CRT_EXPORT setvbuf(Stream* stream, char* buffer, int mode, size_t_ size)
 {
     if (!is_open(stream) || (mode != io_full && mode != io_line && mode != io_none)) return -1;
+    if (buffer != NULL) {
+        error_number = crt_einval;
+        return -1;
+    }
     if (mode != io_none && (size < 2 || size > 0x7FFFFFFF)) return -1;
-    if (stream->buffer_is_ours) free(stream->buffer);
+    free(stream->buffer);
     stream->buffer = NULL;
-    stream->buffer_is_ours = 0;
     stream->filled = stream->taken = stream->pending = 0;
     if (mode == io_none) {
         stream->unbuffered = 1;
@@ -625,12 +712,8 @@ int CRT_EXPORT setvbuf(Stream* stream, char* buffer, int mode, size_t_ size)
         return 0;
     }
     stream->unbuffered = 0;
-    if (buffer == NULL) {
-        buffer = allocate(size);
-        if (buffer == NULL) return -1;
-        stream->buffer_is_ours = 1;
-    }
-    stream->buffer = buffer;
+    stream->buffer = allocate(size);
+    if (stream->buffer == NULL) return -1;
     stream->size = size & ~1U;
     return 0;
 }
@@ -643,7 +726,6 @@ static int ensure_buffer(Stream* stream)
         stream->unbuffered = 1;
         return 1;
     }
-    stream->buffer_is_ours = 1;
     stream->size = default_buffer_size;
     return 1;
 }
@@ -652,10 +734,11 @@ static int ensure_buffer(Stream* stream)
 static int write_all(Stream* stream, const char* bytes, size_t_ count)
 {
     HANDLE handle = handle_of(stream->fd);
-    if (stream->append) to_end(handle);
     while (count > 0) {
         DWORD written = 0;
-        if (!WriteFile(handle, bytes, count, &written, NULL)) {
+        if (WRITE_TAKES_NOTHING()) {
+            /* The test build's full disk: success, and no byte. */
+        } else if (!WriteFile(handle, bytes, count, &written, NULL)) {
             set_error_from_system();
             return 0;
         }
@@ -663,6 +746,8 @@ static int write_all(Stream* stream, const char* bytes, size_t_ count)
             error_number = crt_enospc;
             return 0;
         }
+        file_at[stream->fd] += written;
+        if (file_at[stream->fd] > written_end[stream->fd]) written_end[stream->fd] = file_at[stream->fd];
         bytes += written;
         count -= written;
     }
@@ -684,7 +769,8 @@ static int settle(Stream* stream)
     if (stream->filled > stream->taken) {
         LONG back = -(LONG)(stream->filled - stream->taken);
         LONG high = -1;
-        SetFilePointer(handle_of(stream->fd), back, &high, FILE_CURRENT);
+        DWORD low = SetFilePointer(handle_of(stream->fd), back, &high, FILE_CURRENT);
+        if (low != INVALID_SET_FILE_POINTER || GetLastError() == NO_ERROR) moved(stream->fd, low, high);
     }
     stream->filled = stream->taken = 0;
     return 1;
@@ -741,6 +827,7 @@ static DWORD read_some(Stream* stream, char* bytes, size_t_ count)
         return 0;
     }
     if (got == 0) stream->at_end = 1;
+    file_at[stream->fd] += got;
     return got;
 }
 
@@ -803,6 +890,7 @@ int CRT_EXPORT fseek(Stream* stream, long offset, int origin)
         set_error_from_system();
         return -1;
     }
+    moved(stream->fd, low, high);
     return 0;
 }
 
@@ -822,6 +910,28 @@ long CRT_EXPORT ftell(Stream* stream)
     return (long)(unsigned long)position;
 }
 
+int CRT_EXPORT _fileno(Stream* stream)
+{
+    return is_open(stream) ? stream->fd : -1;
+}
+
+/* The descriptor's position in 64 bits, where ftell has only a long. */
+long long CRT_EXPORT _telli64(int fd)
+{
+    HANDLE handle = handle_of(fd);
+    if (handle == INVALID_HANDLE_VALUE) {
+        error_number = crt_ebadf;
+        return -1;
+    }
+    LONG high = 0;
+    DWORD low = SetFilePointer(handle, 0, &high, FILE_CURRENT);
+    if (low == INVALID_SET_FILE_POINTER && GetLastError() != NO_ERROR) {
+        set_error_from_system();
+        return -1;
+    }
+    return (long long)high << 32 | low;
+}
+
 int CRT_EXPORT fflush(Stream* stream)
 {
     if (!is_open(stream)) return -1;
@@ -833,7 +943,7 @@ int CRT_EXPORT fclose(Stream* stream)
     if (!is_open(stream)) return -1;
     int result = settle(stream) && !stream->error ? 0 : -1;
     if (_close(stream->fd) != 0) result = -1;
-    if (stream->buffer_is_ours) free(stream->buffer);
+    free(stream->buffer);
     stream->in_use = 0;
     return result;
 }
@@ -847,10 +957,54 @@ void CRT_EXPORT exit(int status)
     ExitProcess((UINT)status);
 }
 
+/* ---- Disk errors under HX. ---- */
+
+/* A drive with no disk or a write-protected disk makes DOS call interrupt
+ * 24h first. Under HX (HDPMI32 in raw mode or under HIMEMX) that call goes
+ * to the DPMI host's protected-mode path, which ends in an exception in the
+ * host and leaves DOS broken; SetErrorMode(SEM_FAILCRITICALERRORS) does not
+ * change it (measured). So the DLL, at its start under HX, points the
+ * real-mode vector 24h at a handler of its own in a paragraph of DOS memory
+ * that answers Fail (AL 3): the call returns its error and the program
+ * reports the file. The handler stays for the whole process: a close that
+ * writes DOS's buffers out can still meet the error. When the process ends,
+ * DOS gives back the vector saved in its PSP and frees the paragraph.
+ * Elsewhere (Windows, Wine) nothing is done: HX's kernel32, which DOS
+ * programs see as KERNEL32.DLL, is known by an export of its own. */
+static void hold_critical_errors(void)
+{
+    HMODULE kernel = GetModuleHandleA("KERNEL32.DLL");
+    if (kernel == NULL || GetProcAddress(kernel, "HXDispatch") == NULL) return;
+    /* The vector is written into the table at linear 0 itself (DPMI 0002h: a
+     * selector for segment 0): the host's own function for it, 0201h, leaves
+     * the table pointing at the host's path. */
+    unsigned int table = 0x0002, segment = 0x0100, selector = 0, failed = 0;
+    __asm__ volatile("int $0x31\n\tsbbl %1, %1" : "+a"(table), "=r"(failed) : "b"(0) : "cc", "memory");
+    if (failed) return;
+    /* DPMI 0100h: BX paragraphs; AX the segment, DX a selector for it. */
+    __asm__ volatile("int $0x31\n\tsbbl %2, %2"
+                     : "+a"(segment), "=d"(selector), "=r"(failed)
+                     : "b"(1)
+                     : "cc", "memory");
+    if (failed) return;
+    unsigned int vector = (segment & 0xFFFF) << 16;  /* segment:0 */
+    __asm__ volatile("pushl %%es\n\t"
+                     "movw %w0, %%es\n\t"
+                     "movb $0xB0, %%es:0\n\t"  /* mov al, 3 */
+                     "movb $0x03, %%es:1\n\t"
+                     "movb $0xCF, %%es:2\n\t"  /* iret */
+                     "movw %w1, %%es\n\t"
+                     "movl %2, %%es:0x24*4\n\t"
+                     "popl %%es"
+                     :
+                     : "r"(selector), "r"(table), "r"(vector)
+                     : "memory");
+}
+
 BOOL WINAPI msvcrt_entry(HINSTANCE instance, DWORD reason, LPVOID reserved)
 {
     (void)instance;
-    (void)reason;
     (void)reserved;
+    if (reason == DLL_PROCESS_ATTACH) hold_critical_errors();
     return TRUE;
 }

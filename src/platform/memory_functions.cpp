@@ -4,6 +4,9 @@
 // platforms' calling conventions promise, and is left clear.
 #include <cstddef>
 
+#include "platform/compiler_calls.h"
+#include "text/text.h"
+
 extern "C" {
 
 void* memcpy(void* target, const void* source, std::size_t count)
@@ -48,9 +51,7 @@ int memcmp(const void* a, const void* b, std::size_t count)
 
 std::size_t strlen(const char* text)
 {
-    std::size_t length = 0;
-    while (text[length] != 0) ++length;
-    return length;
+    return zero_terminated_length(text);
 }
 
 }  // extern "C"

@@ -25,7 +25,7 @@ const char* const banner_lines[3] = {
     "| Syntax: MD5 infile [outfile] [$sizeoverride] [#sizeoverride] |",
 };
 
-constexpr std::uint8_t size_text_flags = 7;
+constexpr std::uint8_t size_text_flags = size_flags::decimal | size_flags::hexadecimal | size_flags::binary_prefix;
 constexpr std::uint8_t last_argument_index = 255;  // arg_index is 8 bits wide
 constexpr std::uint32_t first_chunk_length = 8192;
 constexpr std::uint8_t progress_lines = 5;

@@ -2,7 +2,7 @@
 // means the same to dosdigest's and windigest's: a number is the whole text,
 // decimal or 0x hexadecimal, with an optional minus, within 64 bits. Anything
 // else ("", "12abc", "yes", too many digits) is no number: the switch keeps
-// its default, and a line on standard error says why.
+// its default, and a line on standard error says why. A drive is one letter.
 #pragma once
 
 #include <cstdint>
@@ -66,6 +66,18 @@ inline bool switch_flag(const char* name)
 {
     std::int64_t value = 0;
     return switch_number(name, value) && value != 0;
+}
+
+// A drive letter, upper case: the whole text one letter ("b" or "B"); 0 when
+// unset, and for anything else (which standard error is told).
+inline char switch_drive(const char* name)
+{
+    const char* text = std::getenv(name);
+    if (text == nullptr) return 0;
+    char letter = static_cast<char>(text[0] >= 'a' && text[0] <= 'z' ? text[0] - 'a' + 'A' : text[0]);
+    if (letter >= 'A' && letter <= 'Z' && text[1] == 0) return letter;
+    std::fprintf(stderr, "standin: %s=%s is no drive letter; the switch is ignored\n", name, text);
+    return 0;
 }
 
 }  // namespace standin

@@ -31,6 +31,11 @@ struct Line {
     }
 };
 
+// The two digit forms of the size texts: grouped decimal with at least one
+// digit; grouped hexadecimal in whole bytes.
+constexpr std::uint8_t decimal_digits = 1;
+constexpr std::uint8_t hexadecimal_digits = 0;
+
 void store(const Line& line)
 {
     // clear + append keeps number_text's storage, so repeated calls do not allocate.
@@ -38,18 +43,13 @@ void store(const Line& line)
     number_text.append(line.bytes, line.length);
 }
 
-char digit_character(unsigned d)
-{
-    return static_cast<char>(d < 10 ? '0' + d : 'A' + (d - 10));
-}
-
 }  // namespace
 
 void format_digits(std::uint64_t value, std::uint8_t flags)
 {
-    const bool decimal = (flags & 3) != 0;
-    const bool grouped = (flags & 8) == 0;
-    const unsigned least_digits = flags & 7u;
+    const bool decimal = (flags & digits_flags::decimal) != 0;
+    const bool grouped = (flags & digits_flags::ungrouped) == 0;
+    const unsigned least_digits = flags & digits_flags::fewest_digits;
     const std::uint8_t group = decimal ? 3 : 4;
 
     // Digits come out lowest first, so they are written backwards from the end.
@@ -86,7 +86,7 @@ void format_digits(std::uint64_t value, std::uint8_t flags)
 
 void format_binary_prefix(std::uint64_t value, std::uint8_t flags)
 {
-    if ((flags & 4) != 0) value <<= 10;
+    if ((flags & prefix_flags::kibibytes) != 0) value <<= 10;
 
     std::uint8_t k = 0;
     // Part of a unit cut off, in 256ths; 1 stands for "some, too little to show".
@@ -111,15 +111,15 @@ void format_binary_prefix(std::uint64_t value, std::uint8_t flags)
 
     unsigned whole = static_cast<unsigned>(value);  // 0 to 1023
     if (f == 0) {
-        if ((flags & 1) != 0) s.put("= ");
-        format_digits(whole, 1);
+        if ((flags & prefix_flags::marked) != 0) s.put("= ");
+        format_digits(whole, decimal_digits);
         s.put(number_text);
     } else {
-        if ((flags & 1) != 0) s.put("~ ");
+        if ((flags & prefix_flags::marked) != 0) s.put("~ ");
         if (whole >= 10) {
             // Half a unit rounds up, but never to a four-digit 1024.
             if (f >= 128 && whole < 1023) ++whole;
-            format_digits(whole, 1);
+            format_digits(whole, decimal_digits);
             s.put(number_text);
         } else {
             // Below 10 the tenth is cut, not rounded, so 1.99 stays 1.9 and never reads 2.0.
@@ -131,7 +131,7 @@ void format_binary_prefix(std::uint64_t value, std::uint8_t flags)
             }
         }
     }
-    if ((flags & 2) == 0) s.put(' ');
+    if ((flags & prefix_flags::unit_joined) == 0) s.put(' ');
     if (k - 1u < unit_letters.length()) s.put(static_cast<char>(unit_letters.byte(k - 1u)));
     s.put("iB");
     store(s);
@@ -145,20 +145,21 @@ void format_size(std::uint64_t value, std::uint8_t flags)
         store(s);
         return;
     }
-    if ((flags & 1) != 0) {
-        format_digits(value, 1);
+    constexpr std::uint8_t both_counts = size_flags::decimal | size_flags::hexadecimal;
+    if ((flags & size_flags::decimal) != 0) {
+        format_digits(value, decimal_digits);
         s.put(number_text);
     }
-    if ((flags & 3) == 3) s.put(" = $");
-    if ((flags & 2) != 0) {
-        format_digits(value, 0);
+    if ((flags & both_counts) == both_counts) s.put(" = $");
+    if ((flags & size_flags::hexadecimal) != 0) {
+        format_digits(value, hexadecimal_digits);
         s.put(number_text);
     }
-    if ((flags & 4) != 0) {
+    if ((flags & size_flags::binary_prefix) != 0) {
         std::uint8_t b = 0;
-        if ((flags & 3) != 0) {
+        if ((flags & both_counts) != 0) {
             s.put(' ');
-            b = 1;
+            b = prefix_flags::marked;
         }
         format_binary_prefix(value, b);
         s.put(number_text);

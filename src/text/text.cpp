@@ -2,17 +2,6 @@
 // Builtins rather than <cstring>: the DOS build has no C library headers.
 #include "text/text.h"
 
-namespace {
-
-std::size_t zero_terminated_length(const char* text)
-{
-    std::size_t length = 0;
-    while (text[length] != 0) ++length;
-    return length;
-}
-
-}  // namespace
-
 Text::Text(const char* zero_terminated) : Text(zero_terminated, zero_terminated_length(zero_terminated)) {}
 
 Text::Text(const char* bytes, std::size_t length)

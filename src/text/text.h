@@ -17,6 +17,22 @@ constexpr char ascii_upper(char byte)
     return static_cast<char>(ascii_upper(static_cast<unsigned char>(byte)));
 }
 
+// The length of a zero-terminated string: strlen, for the builds that have no
+// C library (the DOS side, and the strlen that compiled code calls in both
+// cross builds).
+constexpr std::size_t zero_terminated_length(const char* text)
+{
+    std::size_t length = 0;
+    while (text[length] != 0) ++length;
+    return length;
+}
+
+// The digit of a value 0 to 15, upper case: the digest and the size texts.
+constexpr char digit_character(unsigned value)
+{
+    return static_cast<char>(value < 10 ? '0' + value : 'A' + (value - 10));
+}
+
 class Text {
 public:
     Text() = default;

@@ -33,7 +33,9 @@ inline const std::vector<UpperCase>& upper_cases()
         {"`az{@AZ[ 09.bin", "`AZ{@AZ[ 09.BIN"},
         {"", ""},
         // Bytes from 128 to 255 stay as they are.
-        {"a" + bytes_from(128, 255) + "z", "A" + bytes_from(128, 255) + "Z"},
+        // (Appended, not "a" + a temporary: that draws GCC 12's -Wrestrict at -O3.)
+        {std::string("a").append(bytes_from(128, 255)).append("z"),
+         std::string("A").append(bytes_from(128, 255)).append("Z")},
         // Every byte: only the 26 from 'a' to 'z' change.
         {bytes_from(0, 255), bytes_from(0, 0x60) + "ABCDEFGHIJKLMNOPQRSTUVWXYZ" + bytes_from(0x7B, 0xFF)},
     };

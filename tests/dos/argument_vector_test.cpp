@@ -147,8 +147,8 @@ TEST_F(ArgumentVectorTest, ResponseFilesReadInAllAreBounded)
 TEST_F(ArgumentVectorTest, ResponseFilesNestWithoutADepthLimit)
 {
     const int files = 40;
-    for (int i = 0; i + 1 < files; ++i) write_file("F" + std::to_string(i), "@F" + std::to_string(i + 1) + " " + std::to_string(i));
-    write_file("F" + std::to_string(files - 1), "END");
+    for (int i = 0; i + 1 < files; ++i) write_file(std::string("F").append(std::to_string(i)), "@F" + std::to_string(i + 1) + " " + std::to_string(i));
+    write_file(std::string("F").append(std::to_string(files - 1)), "END");
     Arguments expected = {"END"};
     for (int i = files - 2; i >= 0; --i) expected.push_back(std::to_string(i));
     EXPECT_EQ(from_tail(" @F0"), expected);
@@ -300,6 +300,9 @@ TEST_F(ArgumentVectorTest, CmdlineOnlyWhenTheTailIsFull)
          {"CMDLINE=DOSDIGEST.EXE" + cut_tail.substr(0, 125) + "X MORE"}, {"A", "B C", std::string(117, 'D')}},
         {"CMDLINE that differs in case", cut_tail, {"CMDLINE=DOSDIGEST.EXE a 'b c' " + std::string(117, 'D') + "E"},
          {"A", "B C", std::string(117, 'D')}},
+        // A blank of the tail is a byte like any other to compare.
+        {"CMDLINE that differs only where the tail has blanks", cut_tail,
+         {"CMDLINE=DOSDIGEST.EXE AX'BXC'X" + std::string(117, 'D') + "E"}, {"A", "B C", std::string(117, 'D')}},
         {"a full tail, no CMDLINE", tail_of(126), {}, split_tail_of(126)},
         {"length byte 127, no CMDLINE: the 126 characters there are", tail_of(127), {}, split_tail_of(126)},
         {"125 characters: whole, whatever CMDLINE holds", tail_of(125), {stale}, split_tail_of(125)},

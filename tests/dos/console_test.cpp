@@ -6,7 +6,7 @@
 
 #include "common/console_scenarios.h"
 #include "pc_fixture.h"
-#include "side_internals.h"
+#include "platform/dos/test_hooks.h"
 #include "platform/services.h"
 
 namespace {

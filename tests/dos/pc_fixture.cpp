@@ -1,8 +1,6 @@
 // The per-test stand-in PC; see pc_fixture.h.
 #include "pc_fixture.h"
 
-#include "side_internals.h"
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,6 +13,7 @@
 
 #include "platform/dos/argument_vector.h"
 #include "platform/dos/streams.h"
+#include "platform/dos/test_hooks.h"
 #include "platform/services.h"
 
 void PcTest::SetUp()

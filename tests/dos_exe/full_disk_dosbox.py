@@ -5,19 +5,94 @@ otherwise the check says it was skipped). Two runs save to FULL\\OUT.TXT:
 each must fail, leave no file behind, and the second must try the same name,
 not an advanced one.
 
-    full_disk_dosbox.py --exe dosdigest.exe
+Before it, result names as DOSBox takes them (docs/faults.md, the manual's
+limits): a name that is a directory fails the save; a name with a control
+byte fails it when it reaches the program (from a response file), while a
+command line loses its control bytes in DOSBox's shell; a command tail
+past 126 characters is cut to 126 without a word, the last name with it.
+And the break key: our BREAKPL.COM (tests/freedos/breakpl.asm) presses
+Ctrl+C and Ctrl+Break itself and asks DOS, which in DOSBox never calls its
+interrupt 23h (on FreeDOS it does: tests/freedos/break_freedos.py), so no
+key stops a DOS program there, as the manual says.
+
+    python3 -m tests.dos_exe.full_disk_dosbox --exe dosdigest.exe
 """
 import argparse
 import os
+import shutil
+import subprocess
 import sys
 import tempfile
 
 from tests.harness import dosbox_session as box
 from tests.harness import expected as e
 from tests.harness.mounts import Skip, full_tmpfs
-from tests.harness.support import files_of, report, skip
+from tests.harness.support import files_of, hashed, report, skip
+
+HERE = os.path.dirname(os.path.abspath(__file__))
 
 ABC = b"abc"
+
+
+# Rows on plain C: (row, the batch line's arguments, files before, the run's
+# output after the banner, files that must be there afterwards beside them).
+LONG_OVERRIDE = b"#3" + b"'" * 104  # 106 characters: a tail of 127
+NAME_ROWS = [
+    ("result-name-is-a-directory", b"ABC.TXT OUTDIR", {"ABC.TXT": ABC, "OUTDIR/": None},
+     lambda: hashed(b"ABC.TXT", ABC, "dos") + e.writing(b"OUTDIR", None, e.FAILURE), {}),
+    ("output-name-with-control-bytes", b"@NAMES.RSP", {"ABC.TXT": ABC, "NAMES.RSP": b"ABC.TXT O\x02UT.TXT"},
+     lambda: hashed(b"ABC.TXT", ABC, "dos") + e.writing(b"O\x02UT.TXT", None, e.FAILURE), {}),
+    ("control-bytes-dropped-from-the-line", b"ABC.TXT O\x02UT.TXT", {"ABC.TXT": ABC},
+     lambda: hashed(b"ABC.TXT", ABC, "dos") + e.writing(b"OUT.TXT"), {"OUT.TXT": e.result_text(b"ABC.TXT", ABC)}),
+    ("line-past-126-characters-cut", b"ABC.TXT " + LONG_OVERRIDE + b" RESULT1.TXT", {"ABC.TXT": ABC},
+     lambda: hashed(b"ABC.TXT", ABC, "dos", size_override=3) + e.writing(b"RESULT1.TX"),
+     {"RESULT1.TX": e.result_text(b"ABC.TXT", ABC)}),
+]
+
+
+BREAK_PROBE = os.path.join(HERE, "..", "freedos", "breakpl.asm")
+BREAK_KEYS = ["C", "B"]  # BREAKPL.COM's Ctrl+C and Ctrl+Break
+
+
+def name_checks(exe, host):
+    with tempfile.TemporaryDirectory(prefix="dosbox-names-") as work:
+        drive = os.path.join(work, "c")
+        os.makedirs(drive)
+        shutil.copyfile(exe, os.path.join(drive, box.PROGRAM))
+        box.put_host(host, drive)
+        subprocess.run(["nasm", "-f", "bin", "-o", os.path.join(drive, "BREAKPL.COM"), BREAK_PROBE],
+                       check=True, timeout=60)
+        commands = [b"\\BREAKPL.COM %s > \\K%s.OUT" % (key.encode(), key.encode()) for key in BREAK_KEYS]
+        for index, (_, args, files, _, _) in enumerate(NAME_ROWS):
+            folder = os.path.join(drive, "N%d" % index)
+            os.makedirs(folder)
+            for name, data in files.items():
+                if name.endswith("/"):
+                    os.makedirs(os.path.join(folder, name[:-1]))
+                else:
+                    with open(os.path.join(folder, name), "wb") as f:
+                        f.write(data)
+            commands += [b"CD \\N%d" % index, b"\\" + box.PROGRAM.encode() + b" " + args + b" > \\N%d.OUT" % index]
+        befores = [files_of(os.path.join(drive, "N%d" % i), directories=True) for i in range(len(NAME_ROWS))]
+        said = box.run(work, drive, commands)
+        checks = []
+        for index, (row, _, _, want, made) in enumerate(NAME_ROWS):
+            problems = []
+            path = os.path.join(drive, "N%d.OUT" % index)
+            printed = box.read(path) if os.path.exists(path) else None
+            if not e.timed_match(want(), printed or b""):
+                problems.append("printed %r, expected %r" % (printed, want()))
+            after = files_of(os.path.join(drive, "N%d" % index), directories=True)
+            expected = dict(befores[index], **made)
+            if after != expected:
+                problems.append("files after: %s, expected %s" % (sorted(after), sorted(expected)))
+            checks.append((row, problems))
+        for key in BREAK_KEYS:
+            path = os.path.join(drive, "K%s.OUT" % key)
+            printed = box.read(path) if os.path.exists(path) else None
+            checks.append(("break-key-%s-not-passed-to-dos" % {"C": "ctrl-c", "B": "ctrl-break"}[key],
+                           [] if printed == b"STILL RUNNING\r\n" else ["BREAKPL.COM printed %r" % printed]))
+    return checks, said
 
 
 def main():
@@ -25,6 +100,10 @@ def main():
     parser.add_argument("--exe", required=True)
     args = parser.parse_args()
     host = box.host_or_skip("a result on a full disk in DOSBox")
+    checks, said = name_checks(args.exe, host)
+    failed = sum(report(row, problems) for row, problems in checks)
+    if failed:
+        print("DOSBox said:\n" + said)
     want = (e.BANNER + e.measured(3, "dos") + e.report(b"ABC.TXT", ABC, 3)
             + e.writing(b"FULL\\OUT.TXT", None, e.FAILURE))
     with tempfile.TemporaryDirectory(prefix="dosbox-full-") as work:
@@ -33,6 +112,8 @@ def main():
         try:
             teardown = full_tmpfs("FULL")(drive)
         except Skip as reason:
+            if failed:
+                return 1
             skip("a result on a full disk in DOSBox", str(reason))
         try:
             before = files_of(os.path.join(drive, "FULL"))
@@ -50,10 +131,10 @@ def main():
                 problems.append("FULL holds %s after the failed saves, %s before" % (sorted(after), sorted(before)))
         finally:
             teardown()
-    failed = report("result-on-a-full-disk-twice", problems)
-    if failed:
+    if report("result-on-a-full-disk-twice", problems):
+        failed += 1
         print("DOSBox said:\n" + said)
-    return failed
+    return 1 if failed else 0
 
 
 if __name__ == "__main__":

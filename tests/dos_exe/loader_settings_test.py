@@ -13,6 +13,7 @@ import sys
 import tempfile
 
 TOOL = ["-m", "tools.dos.loader_settings"]  # run from the project root, as the tests are
+from tools.dos import loader_info
 from tools.dos import loader_settings as ls
 
 # (what, stack, transfer, host, accepted)
@@ -54,10 +55,17 @@ def main():
         if changed and (changed[0] < at + ls.STACK_AT or changed[-1] >= at + ls.HOST_AT + ls.HOST_ROOM):
             problems.append("%s: bytes outside the settings changed (%#x..%#x)" % (what, changed[0], changed[-1]))
 
+    def with_block_size(size):
+        return image[:at + ls.SIZE_AT] + size.to_bytes(4, "little") + image[at + ls.SIZE_AT + 4:]
+
+    # A block shorter than the fields that the tool writes, by the table's own
+    # count of them (not the tool's).
     not_images = [
         ("no MZ header", b"PK" + image[2:]),
         ("no information block", image.replace(b"dosdigest loader", b"dosdigest loadeX")),
-        ("block size too small", image[:at + ls.SIZE_AT] + b"\x10\0\0\0" + image[at + ls.SIZE_AT + 4:]),
+        ("block size too small", with_block_size(0x10)),
+        ("block size 4 bytes short of its fields", with_block_size(loader_info.BYTES - 4)),
+        ("block size 1 byte short of its fields", with_block_size(loader_info.BYTES - 1)),
         ("too short to be an image", image[:0x20]),
     ]
     for what, data in not_images:

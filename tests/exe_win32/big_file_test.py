@@ -2,12 +2,15 @@
 """windigest.exe under Wine on a sparse file just over 2 GiB, whose size the
 signed 32-bit ftell cannot give: refused without a size override, hashed in
 full with an override equal to its size, to the digest that md5sum gives.
+Sparse files of 4 GiB + 1 byte and 5 GiB + 5 bytes, whose positions Wine's
+ftell gives modulo 2^32 (1 and 1'073'741'829), are refused the same way;
+with --dll, all three also with our MSVCRT.DLL for DOS beside the program.
 
-    big_file_test.py --exe windigest.exe --prefix WINEPREFIX --work DIR
+    big_file_test.py --exe windigest.exe --prefix WINEPREFIX --work DIR [--dll msvcrt.dll]
 """
 import argparse
 import os
-import re
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -22,11 +25,11 @@ from tests.harness.support import report
 SIZE = (1 << 31) + 12345
 MARKS = [(0, b"head"), ((1 << 31) - 2, b"edge"), (SIZE - 4, b"tail")]
 NAME = "big.bin"
+# Past 4 GiB: the low 32 bits of their sizes make sizes that could be hashed.
+PAST_4GIB = {"b4g1.bin": (1 << 32) + 1, "b5g5.bin": 5 * (1 << 30) + 5}
 
 # What a refused measurement prints, whatever the size was.
 REFUSED = e.measured(0, "win")
-PROGRESS = re.compile(rb"^\d+ s , \d+ %$")
-PERFORMANCE = re.compile(rb"^(\d+ s <===> \d+ KiB/s !!!|Less than 1\.5 s <===> \?\?\?)")
 
 
 def make_sparse(path):
@@ -43,10 +46,13 @@ def grouped_digest(path):
     return "'".join(digits[i:i + 4] for i in range(0, 32, 4)).encode()
 
 
-def check_refused(exe, prefix, directory):
-    run = wine_env.run(prefix, exe, [NAME], directory)
+def check_refused(exe, prefix, directory, name=NAME, own_msvcrt=False):
+    run = wine_env.run(prefix, exe, [name], directory, own_msvcrt=own_msvcrt)
     want = e.BANNER + REFUSED
-    return [] if run.stdout == want else ["printed %r, expected %r" % (run.stdout, want)]
+    problems = [] if run.stdout == want else ["printed %r, expected %r" % (run.stdout, want)]
+    if run.returncode != 0:
+        problems.append("exit status %d" % run.returncode)
+    return problems
 
 
 def check_hashed(exe, prefix, directory, digest):
@@ -54,24 +60,11 @@ def check_hashed(exe, prefix, directory, digest):
     name = NAME.upper().encode()
     head = e.BANNER + e.override(SIZE)
     result = name + b" " + e.size_text(SIZE) + e.CRLF + digest + e.CRLF
-    problems = []
-    out = run.stdout
-    if not out.startswith(head):
-        return ["does not start with the banner and the override block:\n    %r" % out[:600]]
-    body = out[len(head):]
-    at = body.find(result)
-    if at < 0:
-        return ["no result text %r in\n    %r" % (result, body)]
-    progress = body[:at].split(e.CRLF)
-    # Progress lines, then the empty line that ends the pass; no size warning.
-    # A pass too quick for a progress line (the file in the page cache) has none.
-    if body[:at] and (progress[-1] != b"" or progress[-2] != b""
-                      or not all(PROGRESS.match(l) for l in progress[:-2])):
-        problems.append("before the result: %r" % body[:at])
-    tail = body[at + len(result):].split(e.CRLF)
-    if len(tail) != 5 or tail[0] != b"" or tail[1] != b"Time <===> Performance" \
-            or not PERFORMANCE.match(tail[2]) or tail[3:] != [b"", b""]:
-        problems.append("after the result: %r" % body[at + len(result):])
+    # Progress lines and the time line by the rules of the run's own time:
+    # a fast machine hashes 2 GiB before the first progress line is due.
+    want = head + result + e.CRLF + e.TOO_SMALL
+    problems = [] if e.timed_match(want, run.stdout) else ["printed %r, expected %r by the run's time" % (
+        run.stdout, want)]
     if run.returncode != 0:
         problems.append("exit status %d" % run.returncode)
     return problems
@@ -82,17 +75,30 @@ def main():
     parser.add_argument("--exe", required=True)
     parser.add_argument("--prefix", required=True)
     parser.add_argument("--work", required=True, help="a directory on a file system with sparse files")
+    parser.add_argument("--dll", help="our MSVCRT.DLL for DOS, to run beside a copy of the program as well")
     args = parser.parse_args()
     exe = os.path.abspath(args.exe)
     with tempfile.TemporaryDirectory(prefix="big-file-", dir=args.work) as directory:
         path = os.path.join(directory, NAME)
         make_sparse(path)
         digest = grouped_digest(path)
-        failed = 0
-        for what, problems in (("refused without an override", check_refused(exe, args.prefix, directory)),
-                               ("hashed with an override of its size",
-                                check_hashed(exe, args.prefix, directory, digest))):
-            failed += report(what, problems)
+        for name, size in PAST_4GIB.items():
+            with open(os.path.join(directory, name), "wb") as f:
+                f.truncate(size)
+        rows = [("refused without an override", check_refused(exe, args.prefix, directory)),
+                ("hashed with an override of its size", check_hashed(exe, args.prefix, directory, digest))]
+        rows += [("%s (%d bytes) refused without an override" % (name, size),
+                  check_refused(exe, args.prefix, directory, name)) for name, size in PAST_4GIB.items()]
+        if args.dll:
+            # The program and our DLL in a folder of their own, the files beside it.
+            ours = os.path.join(directory, "ours")
+            os.mkdir(ours)
+            shutil.copyfile(exe, os.path.join(ours, "windigest.exe"))
+            shutil.copyfile(args.dll, os.path.join(ours, "msvcrt.dll"))
+            rows += [("%s refused without an override, with our MSVCRT.DLL" % name,
+                      check_refused(os.path.join(ours, "windigest.exe"), args.prefix, directory, name, True))
+                     for name in [NAME] + list(PAST_4GIB)]
+        failed = sum(report(what, problems) for what, problems in rows)
     return 1 if failed else 0
 
 

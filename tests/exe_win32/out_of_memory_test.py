@@ -17,10 +17,15 @@ standard output, the folder as it was); a refused stream buffer is done
 without, and the run is the good one byte for byte. Opening a stream takes no
 block (a fixed table), so no run is left with a made file and no stream.
 
+Last, a disk that takes no byte (TEST_MSVCRT_WRITES_NOTHING=1: each write
+succeeds with 0 bytes written, as DOS does on a full disk): the save fails,
+no file is left, and the run ends in its own time.
+
     out_of_memory_test.py --exe windigest.exe --dll msvcrt.dll --prefix WINEPREFIX
 """
 import argparse
 import os
+import subprocess
 import sys
 import tempfile
 
@@ -42,14 +47,14 @@ def folder_of(directory):
             if name.lower() not in ("windigest.exe", "msvcrt.dll")}
 
 
-def run(args, failing_call, work, variable="TEST_MSVCRT_FAIL_MALLOC"):
+def run(args, failing_call, work, variable="TEST_MSVCRT_FAIL_MALLOC", timeout=60):
     directory = tempfile.mkdtemp(dir=work)
     put(os.path.join(directory, "windigest.exe"), args.exe)
     put(os.path.join(directory, "msvcrt.dll"), args.dll)
     for name, data in INPUTS.items():
         put(os.path.join(directory, name), data)
     result = wine_env.run(args.prefix, os.path.join(directory, "windigest.exe"), ARGS, directory, own_msvcrt=True,
-                          more_env={variable: str(failing_call)})
+                          more_env={variable: str(failing_call)}, timeout=timeout)
     return result.returncode, result.stdout, result.stderr, folder_of(directory)
 
 
@@ -105,6 +110,20 @@ def own_blocks(args, good, work):
     return failed
 
 
+def write_taking_nothing(args, good, work):
+    """The good run's output but for the saving line's end, no result file."""
+    try:
+        code, stdout, stderr, folder = run(args, 1, work, "TEST_MSVCRT_WRITES_NOTHING", timeout=30)
+    except subprocess.TimeoutExpired:
+        return report("a disk that takes no byte", ["the run did not end in 30 s"])
+    saved = b"OK !\r\n\r\n"
+    want = good[1][:-len(saved)] + b"FAILURE - Result is NOT saved !!!\r\n\r\n"
+    problems = [] if good[1].endswith(saved) and stdout == want else ["standard output %r" % stdout]
+    if (code, stderr) != (0, b""):
+        problems.append("return code %d, standard error %r" % (code, stderr))
+    return report("a disk that takes no byte", problems + folder_problems(INPUTS, folder, {}, same_case=True))
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--exe", required=True)
@@ -134,6 +153,7 @@ def main():
         print("%d of %d refused allocations handled wrongly" % (failed, call - 1) if failed
               else "all %d allocations of a run, each refused in turn, end with \"Out of memory\"" % (call - 1))
         failed += own_blocks(args, good, work)
+        failed += write_taking_nothing(args, good, work)
     return 1 if failed else 0
 
 

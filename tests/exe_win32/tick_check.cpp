@@ -4,7 +4,7 @@
 // It links no C library: its lines go out through msvcrt's printf.
 #include <cstdint>
 
-#include "../win32/side_internals.h"
+#include "platform/win32/test_hooks.h"
 #include "platform/win32/win32_side.h"
 
 // msvcrt's own, declared here: MinGW's headers would send printf to a

@@ -1,9 +1,12 @@
 """Faults at the platform seam, through the stand-ins' switches and staged file
 systems: read errors in the pass, result files that cannot be written or
-closed, full and read-only file systems, names that are directories or lead
+closed, full and read-only file systems, drives with no disk or a
+write-protected one, names that are directories or lead
 nowhere, the table of file numbers full, the race for the result name, and
 dosdigest's start-up failures.
 """
+import os
+
 from tests.harness.mounts import fed_fifo, full_tmpfs, read_only, special_file
 from tests.faults.table import Case, e, hashed
 from tests.harness.cases import OUT_NAMES, PAST_OUT_NAMES
@@ -71,6 +74,9 @@ def result_file_cases():
              flavours=("win",),
              env={"win": {"WINDIGEST_FAULT_DISK_FULL": "1", "WINDIGEST_FAULT_CLOSE_HIDES_FAILURE": "1"}},
              after={"OUT.TXT": None}),
+        # The file is made, its stream is not: the new file is deleted.
+        Case("result-stream-not-made", [b"abc.txt", b"out.txt"], failure, flavours=("win",),
+             files={"abc.txt": ABC}, env={"win": {"WINDIGEST_FAULT_FDOPEN": "1"}}, after={"OUT.TXT": None}),
         Case("result-on-full-tmpfs", [b"abc.txt", b"full/out.txt"],
              abc_then(e.writing(b"FULL/OUT.TXT", None, e.FAILURE)),
              files={"abc.txt": ABC}, setup=full, after={"FULL/OUT.TXT": None}),
@@ -121,6 +127,32 @@ SPECIAL_FILES = [
 FED = bytes(i % 251 for i in range(262144))
 
 
+# Drives that meet a critical error: one with no disk, one with a
+# write-protected disk (the stand-ins' disk there holds the current
+# directory's files). Each program asks that such an error fail the call
+# (dosdigest's interrupt 24h handler, windigest's SetErrorMode); without it the
+# stand-ins stop the run with 255, as the DPMI host under DOS does.
+DRIVE_SWITCHES = {"empty": ("EMPTY_DRIVE", "an-empty"), "protected": ("PROTECTED_DRIVE", "a-protected")}
+DRIVE_ROWS = [
+    # drive, arguments, expected output, files after
+    ("empty", [b"b:x.bin"], lambda flavour: e.BANNER + e.open_failure(b"B:X.BIN"), {}),
+    ("empty", [b"abc.txt", b"b:out.txt"], abc_then(e.writing(b"B:OUT.TXT", None, e.FAILURE)), {"OUT.TXT": None}),
+    ("protected", [b"b:abc.txt"], lambda flavour: hashed(b"B:ABC.TXT", ABC, flavour), {}),
+    ("protected", [b"abc.txt", b"b:out.txt"], abc_then(e.writing(b"B:OUT.TXT", None, e.FAILURE)),
+     {"OUT.TXT": None}),
+]
+
+
+def drive_cases():
+    rows = []
+    for drive, args, stdout, after in DRIVE_ROWS:
+        switch, words = DRIVE_SWITCHES[drive]
+        role = "result" if len(args) > 1 else "input"
+        rows.append(Case("%s-on-%s-drive" % (role, words), args, stdout, files={"abc.txt": ABC}, after=after,
+                         env={"win": {"WINDIGEST_FAULT_" + switch: "B"}, "dos": {"DOSDIGEST_FAULT_" + switch: "b"}}))
+    return rows
+
+
 def special_file_cases():
     rows = []
     for part, name, kind, lines in SPECIAL_FILES:
@@ -140,6 +172,27 @@ def special_file_cases():
                      lambda flavour: hashed(b"PIPE.BIN", FED, flavour, size_override=len(FED)),
                      setup=fed_fifo("pipe.bin", FED), timeout=20))
     return rows
+
+
+def sparse(name, size):
+    """A setup: a sparse file of that size at name."""
+    def setup(directory):
+        with open(os.path.join(directory, name), "wb") as f:
+            f.truncate(size)
+        return lambda: None
+    return setup
+
+
+# Past 4 GiB, with an msvcrt whose ftell gives positions modulo 2^32 as
+# Wine's does (4 GiB + 1 byte reads as 1): refused as any size from 2 GiB on.
+PAST_4GIB = [("b4g1.bin", (1 << 32) + 1), ("b5g5.bin", 5 * (1 << 30) + 5)]
+
+
+def past_4gib_cases():
+    return [Case("input-of-%d-bytes-ftell-wraps" % size, [name.encode()],
+                 lambda flavour: e.BANNER + e.measured(0, flavour), flavours=("win",),
+                 env={"win": {"WINDIGEST_FAULT_FTELL_WRAPS": "1"}}, setup=sparse(name, size))
+            for name, size in PAST_4GIB]
 
 
 def race_cases():
@@ -223,4 +276,5 @@ def memory_cases():
     return rows
 
 
-CASES = read_error_cases() + result_file_cases() + special_file_cases() + race_cases() + output_cases() + start_up_cases() + memory_cases()
+CASES = (read_error_cases() + result_file_cases() + drive_cases() + special_file_cases() + past_4gib_cases()
+         + race_cases() + output_cases() + start_up_cases() + memory_cases())

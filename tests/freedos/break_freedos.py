@@ -13,7 +13,15 @@
     "^C" is on the screen;
   then a run without the key, whole and with errorlevel 0, and HDPMI32.EXE
     started plainly, which ends with 2 (VCPI): the stopped runs left no host
-    behind.
+    behind;
+  BREAKPL.COM, which presses Ctrl+C (into the BIOS's keyboard buffer) and
+    Ctrl+Break (interrupt 1Bh) itself, then asks DOS: its interrupt 23h is
+    called for both, the control for the same probe in DOSBox, which calls
+    it for neither (tests/dos_exe/full_disk_dosbox.py);
+  type-ahead, as the manual says: a key typed during the pass, then Ctrl+C:
+    DOS looks only at the first key waiting, so the run goes on to its end
+    and saves its result (errorlevel 0); a key, then Ctrl+Break: stopped as
+    without the key.
 
     break_freedos.py --exe dosdigest.exe
 """
@@ -63,6 +71,13 @@ def keys(said):
             said.append(("screen painted", wait_until(monitor, painted)))
             time.sleep(6)  # redirected: nothing shows that the pass began
             monitor.press("ctrl-c")
+            for key in ("ctrl-c", "ctrl-pause"):
+                said.append(("screen painted", wait_until(monitor, painted)))
+                said.append(("pass under way", monitor.wait_for(HINT, SECONDS)))
+                time.sleep(1)
+                monitor.press("x")
+                time.sleep(0.3)
+                monitor.press(key)
         except OSError as error:
             said.append(("monitor: %s" % error, False))
         finally:
@@ -120,11 +135,20 @@ def main():
         fd.screen_dump_run(),
         fd.Run([b"ABC.TXT"], {"abc.txt": ABC}),
         fd.Run([], program=b"C:\\HDPMI32.EXE"),
+        fd.Run([b"C"], program=b"C:\\BREAKPL.COM"),
+        fd.Run([b"B"], program=b"C:\\BREAKPL.COM"),
+        fd.Run([b"PAINT", b"0"], program=SCREEN),
+        fd.Run(big, screen=True),
+        fd.screen_dump_run(),
+        fd.Run([b"PAINT", b"0"], program=SCREEN),
+        fd.Run(big, screen=True),
+        fd.screen_dump_run(),
     ]
     said = []
     session = fd.Session(args.exe, NAME, fd.DEFAULT_MEMORY, during=keys(said), timeout=280,
                          beside={"HDPMI32.EXE": fd.shared(fd.HOST), "SCREEN.COM": fd.helper("screen"),
-                                 "BUSY.COM": fd.helper("busy"), "BIG.BIN": bytes(BIG)})
+                                 "BUSY.COM": fd.helper("busy"), "BREAKPL.COM": fd.helper("breakpl"),
+                                 "BIG.BIN": bytes(BIG)})
     outcome = session.run(runs)
     r = outcome.results
 
@@ -159,6 +183,24 @@ def main():
                    + ([] if r[11].output == whole else ["its output: %r" % r[11].output])))
     checks.append(("no host left behind: HDPMI32 plainly ends with 2",
                    [] if r[12].errorlevel == VCPI_MODE else ["errorlevel %s" % r[12].errorlevel]))
+
+    for key, probe in (("Ctrl+C", r[13]), ("Ctrl+Break", r[14])):
+        checks.append(("DOS calls BREAKPL.COM's interrupt 23h for %s" % key,
+                       [] if (probe.output, probe.errorlevel) == (b"BREAK SEEN\r\n", 5)
+                       else ["printed %r, errorlevel %s" % (probe.output, probe.errorlevel)]))
+    ahead = r[16]
+    problems = [] if ahead.errorlevel == 0 else ["errorlevel %s" % ahead.errorlevel]
+    whole_result = b"C:\\BIG.BIN " + BIG_SIZE_LINE.split(b"-> ")[1] + b"\r\n" + e.digest_text(bytes(BIG)) + b"\r\n"
+    if ahead.after.get("OUT.TXT") != whole_result:
+        problems.append("no whole result file: %r" % sorted(ahead.after))
+    if not any(row.startswith(b'Writing result to file: "OUT.TXT" ... OK !') for row in lines(r[17])):
+        problems.append("the screen: %r" % lines(r[17]))
+    checks.append(("a key typed ahead hides Ctrl+C: the run goes to its end", problems))
+    ahead = r[19]
+    problems = [] if ahead.errorlevel == 3 else ["errorlevel %s" % ahead.errorlevel]
+    if "OUT.TXT" in ahead.after:
+        problems.append("a result file was made")
+    checks.append(("a key typed ahead, then Ctrl+Break: stopped", problems + stopped_on_screen(lines(r[20]))))
 
     failed = sum(report(name, problems) for name, problems in checks)
     for step, ok in said:

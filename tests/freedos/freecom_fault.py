@@ -10,7 +10,7 @@ command meets it depends only on the commands before (the same one every
 boot, in every memory setup): here the ninth start.
 
 This check fails when FreeCOM no longer refuses that start, or refuses another:
-then the note in README ("FreeDOS in QEMU") and the rows' choices that keep
+then the note in docs/tests.md ("FreeDOS in QEMU") and the rows' choices that keep
 clear of the fault must be looked at again.
 
     freecom_fault.py --helpers DIR [--memory jemmex|himemx|none]

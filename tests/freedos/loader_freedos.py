@@ -76,14 +76,17 @@ def files_of(rows, roots, parts):
 
 def shares_of(rows, boots):
     """The rows shared out over the boots, each that leaves a host resident
-    last in a boot of its own choosing."""
+    last in a boot of its own choosing; a row whose fault would hang the
+    machine in a boot of its own, so that a hang names that row alone."""
+    alone = [[row] for row in rows if row.boot_alone]
+    rows = [row for row in rows if not row.boot_alone]
     staying = [row for row in rows if leaves_resident(row)]
     others = [row for row in rows if not leaves_resident(row)]
     boots = max(1, len(staying), min(boots, len(rows)))
     shares = [others[i::boots] for i in range(boots)]
     for index, row in enumerate(staying):
         shares[index].append(row)
-    return [share for share in shares if share]
+    return [share for share in shares if share] + alone
 
 
 def freecom_refusals(row, root, refused):

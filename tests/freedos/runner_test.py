@@ -50,7 +50,10 @@ def plain_runs(problems, runner="freedos"):
     if runner == "dosbox":
         session = box.Session(fd.helper("tail"), "TAIL.COM", start=["TAIL S", "TAIL.COM"])
     else:
-        session = fd.Session(fd.helper("tail"), memory="none", start=["TAIL S", "TAIL.COM"])
+        # The third start's tail is one past FreeCOM's: the program is not
+        # started (its output file empty, the errorlevel the one before), as
+        # the manual says.
+        session = fd.Session(fd.helper("tail"), memory="none", start=["TAIL S", "TAIL.COM", "TAIL " + "x" * 125])
         rows = [(run, output, level, {fd.dos_name(n): d for n, d in after.items()})
                 for run, output, level, after in rows]
     outcome = session.run([row[0] for row in rows])
@@ -58,6 +61,8 @@ def plain_runs(problems, runner="freedos"):
     check("start 0", (outcome.started[0].output, outcome.started[0].errorlevel), (b"[ S]\r\n", ord("S")),
           problems)
     check("start 1", (outcome.started[1].output, outcome.started[1].errorlevel), (b"[]\r\n", 0), problems)
+    if runner != "dosbox":
+        check("start 2", (outcome.started[2].output, outcome.started[2].errorlevel), (b"", 0), problems)
     for index, ((run, output, level, after), result) in enumerate(zip(rows, outcome.results)):
         check("run %d output" % index, result.output, output, problems)
         check("run %d errorlevel" % index, result.errorlevel, level, problems)

@@ -7,7 +7,11 @@
 - a run across midnight: SETTICK.COM puts the BIOS's tick count two seconds
   before its restart, and a run of some seconds must show its real time, not
   the 3,492,524,3xx s of a count taken as it stands; SETTICK reads the count
-  afterwards to show that it did restart.
+  afterwards to show that it did restart;
+- result names that FreeDOS judges by its own rules (the stand-in PC and
+  DOSBox judge them otherwise, docs/faults.md): a name that is a directory
+  counts as taken, so the result goes to the next name; a name with a control
+  byte is refused: FAILURE, no file.
 
     save_and_clock_freedos.py --exe dosdigest.exe [--memory jemmex]
 """
@@ -64,6 +68,31 @@ def midnight_problems(set_tick, run, read_tick):
     return problems
 
 
+# Result names as FreeDOS takes them: (row, arguments, files before, the
+# result stage's line, the files that must be there afterwards, beside the
+# ones before).
+NAME_ROWS = [
+    ("result-name-is-a-directory", [b"ABC.TXT", b"OUTDIR"], {"abc.txt": ABC, "outdir/": None},
+     e.writing(b"OUTDIR", b"OUTDIS"), {"OUTDIS": e.result_text(b"ABC.TXT", ABC)}),
+    ("output-name-with-control-bytes", [b"ABC.TXT", b"O\x02UT.TXT"], {"abc.txt": ABC},
+     e.writing(b"O\x02UT.TXT", None, e.FAILURE), {}),
+]
+
+
+def name_problems(row, result):
+    name, args, files, line, made = row
+    want = e.BANNER + e.measured(3, "dos") + e.report(b"ABC.TXT", ABC, 3) + line
+    problems = []
+    if not e.timed_match(want, result.output or b""):
+        problems.append("printed %r, expected %r" % (result.output, want))
+    if result.errorlevel != 0:
+        problems.append("errorlevel %s" % result.errorlevel)
+    expected = dict(result.before, **made)
+    if result.after != expected:
+        problems.append("files after: %s, expected %s" % (sorted(result.after), sorted(expected)))
+    return problems
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--exe", required=True)
@@ -79,11 +108,13 @@ def main():
                 fd.Run([b"%d" % (TICKS_PER_DAY - BEFORE_MIDNIGHT)], program=settick),
                 fd.Run([b"BIG.BIN"], {"big.bin": BIG}),
                 fd.Run([], program=settick)]
+        runs += [fd.Run(args, files) for _, args, files, _, _ in NAME_ROWS]
         session = fd.Session(args.exe, NAME, args.memory, disk_d=(disk, 1), timeout=240,
                              beside={"HDPMI32.EXE": fd.shared(fd.HOST), "SETTICK.COM": fd.helper("settick")})
         outcome = session.run(runs)
         checks = [("result-on-a-full-disk-twice", saving_problems(outcome.results[:2], disk)),
-                  ("run-across-midnight", midnight_problems(*outcome.results[2:]))]
+                  ("run-across-midnight", midnight_problems(*outcome.results[2:5]))]
+        checks += [(row[0], name_problems(row, result)) for row, result in zip(NAME_ROWS, outcome.results[5:])]
     failed = sum(report(name, problems) for name, problems in checks)
     failed += fd.report_boot(len(runs), outcome)
     return 1 if failed else 0

@@ -124,11 +124,13 @@ class Session:
     none. C: is work/c (made afresh unless work is given: then what it holds
     stays); each run gets C:\\T\\Rnnn unless it names its cwd, its output in
     C:\\O\\Rnnn.OUT and its errorlevel in C:\\O\\Rnnn.RC. directories: the
-    before and after of a run list its folders too."""
+    before and after of a run list its folders too. setup: called with C:'s
+    folder once it is laid out, before DOSBox starts; it returns the teardown
+    (mounts.py)."""
 
     def __init__(self, program=None, name=PROGRAM, memory="default", start=(), end=(), beside=None, path=None,
                  disk_d=None, d_folder=None, timeout=240, cycles="max", memsize=31, levels=256, work=None,
-                 directories=False):
+                 directories=False, setup=None):
         if memory not in MEMORY_SETUPS:
             raise ValueError("memory setup %r: one of %s" % (memory, ", ".join(MEMORY_SETUPS)))
         self.program, self.name = program, name
@@ -138,6 +140,7 @@ class Session:
         self.path = None if path is None else _bytes(path)
         self.disk_d, self.d_folder = disk_d, None if d_folder is None else _bytes(d_folder)
         self.levels, self.work, self.directories = levels, work, directories
+        self.setup = setup
 
     def _command(self, line, out, levels, screen=False):
         """A command of the batch, its output to C:\\O\\out.OUT (unless left on
@@ -196,11 +199,15 @@ class Session:
             elif one.files:
                 raise ValueError("run %d names its cwd: its files go beside the program" % index)
             befores.append(files_of(directory, self.directories) if one.cwd is None else {})
+        teardown = self.setup(drive) if self.setup else None
         try:
             said, problem = run(work, drive, self.batch(runs), timeout=self.timeout, cycles=self.cycles,
                                 memory=self.memory, memsize=self.memsize), None
         except RuntimeError as error:
             said, problem = "", str(error)
+        finally:
+            if teardown:
+                teardown()
 
         def result(name, before, directory=None):
             out = os.path.join(drive, "O", name + ".OUT")

@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
-"""FreeDOS in QEMU as a test platform for the DOS programs: the runner beside
-the DOSBox one (dosbox_session.py), with the same interface -
-a program, its arguments and the files of its directory in; its output, the
-files left behind and its exact errorlevel out.
+"""FreeDOS in QEMU as a test platform for the DOS programs. A Session takes
+runs - a program, its arguments and the files of its directory - and gives
+each one's output, the files left behind and its exact errorlevel, with the
+same interface as the DOSBox session (dosbox_session.py).
 
 One Session is one boot of the FreeDOS floppy (../shared/dos, see its
 README.md) with a hard disk C: made for it:
@@ -259,6 +259,20 @@ def small_disk(path, cylinders=1, full=False):
     return path, cylinders
 
 
+def floppy_disk(path, files):
+    """A 1.44 MB floppy image holding files (DOS name -> bytes), for B:."""
+    with open(path, "wb") as f:
+        f.truncate(1474560)
+    _mtools("mformat", "-i", path, "-f", "1440", "-v", "FLOPPY", "::")
+    with tempfile.TemporaryDirectory() as here:
+        for name, data in files.items():
+            local = os.path.join(here, dos_name(name))
+            with open(local, "wb") as f:
+                f.write(data)
+            _mtools("mcopy", "-i", path, local, "::/" + dos_name(name))
+    return path
+
+
 def disk_free(image):
     said = _mtools("mdir", "-i", image, "::/").decode(errors="replace")
     found = re.search(r"([\d ]+) bytes free", said)
@@ -297,11 +311,12 @@ class Session:
     disk_d: a disk image of the test's own (see small_disk) that DOS sees as
     D:, left as the boot leaves it for the test to read. memory_mib: the
     machine's memory in all. cpu: QEMU's CPU model (-cpu 486, pentium;
-    QEMU's own by default)."""
+    QEMU's own by default). floppy_b: a floppy image (see floppy_disk) that DOS
+    sees in B:, write-protected; without one B: is a drive with no disk."""
 
     def __init__(self, program=None, name=None, memory=DEFAULT_MEMORY, start=(), beside=None,
                  timeout=None, work=None, helpers=None, retries=1, disk_d=None, memory_mib=32, during=None,
-                 cpu=None):
+                 cpu=None, floppy_b=None):
         if memory not in MEMORY:
             raise ValueError("memory setup %r: one of %s" % (memory, ", ".join(MEMORY)))
         self.program = program
@@ -317,6 +332,7 @@ class Session:
         self.memory_mib = memory_mib
         self.during = during  # called with QEMU's monitor while it runs (key_presses.py)
         self.cpu = cpu
+        self.floppy_b = floppy_b
 
     def batch(self, runs):
         lines = [b"@ECHO OFF"]
@@ -394,7 +410,7 @@ class Session:
             image, cylinders = make_disk(disk, stage)
             began = time.monotonic()
             status, console, problem = boot(floppy, disk, cylinders, timeout, bios, self.disk_d,
-                                           self.memory_mib, self.during, self.cpu)
+                                           self.memory_mib, self.during, self.cpu, self.floppy_b)
             seconds = time.monotonic() - began
             with open(bios, "rb") as f:
                 stalls = f.read().count(IDE_STALL)
@@ -446,7 +462,8 @@ def upper_case(directory):
                 os.rename(os.path.join(root, name), os.path.join(root, name.upper()))
 
 
-def boot(floppy, disk, cylinders, timeout, bios_log, disk_d=None, memory_mib=32, during=None, cpu=None):
+def boot(floppy, disk, cylinders, timeout, bios_log, disk_d=None, memory_mib=32, during=None, cpu=None,
+         floppy_b=None):
     """Boots FreeDOS from the floppy with C: and waits for QEMU to end; returns
     (exit status or None, QEMU's own output, problem or None).
 
@@ -464,7 +481,9 @@ def boot(floppy, disk, cylinders, timeout, bios_log, disk_d=None, memory_mib=32,
         "-display", "none", "-no-reboot",
         "-chardev", "file,id=bios,path=%s" % bios_log, "-device", "isa-debugcon,iobase=0x402,chardev=bios",
         "-drive", "file=%s,format=raw,if=floppy,index=0" % floppy,
-        "-drive", "if=floppy,index=1",  # an empty B:, so that touching it does not ask for a disk
+        # B:: a drive, so that touching it does not ask for a disk; empty or
+        # a write-protected disk.
+        "-drive", "if=floppy,index=1" + (",file=%s,format=raw,readonly=on" % floppy_b if floppy_b else ""),
         "-drive", "file=%s,format=raw,if=none,id=c" % disk,
         "-device", "ide-hd,drive=c,bus=ide.0,unit=0,cyls=%d,heads=%d,secs=%d" % (cylinders, HEADS, SECTORS),
         "-boot", "a", "-device", "isa-debug-exit,iobase=0xf4,iosize=0x04",

@@ -78,11 +78,17 @@ class Platform:
     the program (DOS name -> path or bytes); dll=None puts no MSVCRT.DLL
     beside it; path: the PATH set before HX starts; start=False leaves HX
     unstarted. On FreeDOS, disk_d: a disk of the check's own for D:,
-    timeout: each boot's, cpu: QEMU's CPU model (see freedos_session.Session)."""
+    timeout: each boot's, cpu: QEMU's CPU model, memory: the memory setup
+    (JEMMEX by default), floppy_b: a write-protected floppy image for B:
+    (see freedos_session.Session). In DOSBox, setup: called with C:'s folder
+    once it is laid out, before DOSBox starts; it returns the teardown
+    (tests/faults/mounts.py)."""
 
-    def __init__(self, runner, hx, exe, dll, beside=None, path=PATH, disk_d=None, timeout=None, cpu=None):
+    def __init__(self, runner, hx, exe, dll, beside=None, path=PATH, disk_d=None, timeout=None, cpu=None,
+                 memory=FREEDOS_MEMORY, floppy_b=None, setup=None):
         self.runner, self.hx, self.exe, self.dll = runner, hx, exe, dll
-        self.disk_d, self.timeout, self.cpu = disk_d, timeout, cpu
+        self.disk_d, self.timeout, self.cpu, self.setup = disk_d, timeout, cpu, setup
+        self.memory, self.floppy_b = memory, floppy_b
         self.beside = dict(beside or {})
         self.label = RUNNERS[runner]
         self.path = path
@@ -113,7 +119,7 @@ class Platform:
         beside.update(self.beside)
         session = box.Session(self.exe, "WINDIGST.EXE", start=self.start[1:] if start else (), beside=beside,
                               path=self.path if start else None, timeout=timeout,
-                              cycles=cycles, levels=DOSBOX_LEVELS, directories=True)
+                              cycles=cycles, levels=DOSBOX_LEVELS, directories=True, setup=self.setup)
         outcome = session.run(steps)
         return outcome.results, outcome.problem, outcome.console
 
@@ -121,8 +127,9 @@ class Platform:
         beside = {"MSVCRT.DLL": self.dll} if self.dll else {}
         beside.update({"HX/" + name: os.path.join(self.hx, name) for name in HX_FILES})
         beside.update(self.beside)
-        session = fd.Session(self.exe, "WINDIGST.EXE", FREEDOS_MEMORY, start=self.start if start else (),
-                             beside=beside, disk_d=self.disk_d, timeout=self.timeout, cpu=self.cpu)
+        session = fd.Session(self.exe, "WINDIGST.EXE", self.memory, start=self.start if start else (),
+                             beside=beside, disk_d=self.disk_d, timeout=self.timeout, cpu=self.cpu,
+                             floppy_b=self.floppy_b)
         with tempfile.TemporaryDirectory(prefix="hx-freedos-") as work:
             session.work = work
             outcome = session.run(steps)

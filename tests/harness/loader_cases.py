@@ -64,6 +64,7 @@ class Row:
     path: str = ""
     needs: frozenset = field(default_factory=frozenset)
     memory_mib: int = 0
+    boot_alone: bool = False          # a fault would hang the machine: a boot of its own there
 
 
 def meminfo_host(row, index):
@@ -165,6 +166,7 @@ AOUT_MAGIC_AT = 20
 TSIZE_AT, DSIZE_AT, BSIZE_AT, ENTRY_AT, TEXT_START_AT, DATA_START_AT = (20 + 4 * i for i in range(1, 7))
 TEXT_HEADER, DATA_HEADER, BSS_HEADER = (20 + 28 + 40 * i for i in range(3))
 NAME_AT, VADDR_AT, SIZE_AT, FILE_AT = 0, 12, 16, 20
+COFF_HEADERS = 20 + 28 + 3 * 40
 
 
 def coff_field(data, at, size=4):
@@ -216,13 +218,6 @@ def with_image_end(end, **settings):
     return program_with
 
 
-def cut_at(length):
-    """The program's first length bytes."""
-    def cut(parts):
-        return parts.program[:length]
-    return cut
-
-
 def data_end_and(delta):
     """The program cut delta bytes after the end of .data in the file."""
     def cut(parts):
@@ -236,6 +231,150 @@ def host_cut(length):
     def cut(parts):
         return parts.host[:length]
     return cut
+
+
+def text_after_headers(parts):
+    """The program with the room between its COFF headers and .text taken
+    out: .text right at the headers' end, .data as far behind it as before."""
+    base = loader_settings.loader_length(parts.program)
+    gap = coff_field(parts.program, TEXT_HEADER + FILE_AT) - COFF_HEADERS
+    data = bytearray(parts.program[:base + COFF_HEADERS] + parts.program[base + COFF_HEADERS + gap:])
+    for at in (TEXT_HEADER + FILE_AT, DATA_HEADER + FILE_AT):
+        data[base + at:base + at + 4] = (coff_field(parts.program, at) - gap).to_bytes(4, "little")
+    return bytes(data)
+
+
+# A host program's MZ header: its fields (16 bits; 32 at 3Ch), and behind the
+# field at 3Ch a PE-style header (HDPMI32.EXE's "PX"): signature and file
+# header (the section count at 6, the optional header's size at 20), the
+# optional header, then 40 bytes a section (its size in the file at 16, its
+# offset at 20).
+MZ_LAST_PAGE, MZ_PAGES, MZ_RELOCATIONS, MZ_HEADER_PARAGRAPHS, MZ_RELOCATION_TABLE = 2, 4, 6, 8, 0x18
+MZ_NEW_HEADER = 0x3C
+PE_SECTION_COUNT, PE_OPTIONAL_SIZE, PE_FILE_BYTES, PE_SECTION_BYTES = 6, 20, 24, 40
+PE_RAW_SIZE, PE_RAW_AT = 16, 20
+
+
+def word_at(data, at, size=2):
+    return int.from_bytes(data[at:at + size], "little")
+
+
+def pe_section_at(data, index):
+    """The offset in data of the header of section index (-1: the last)."""
+    pe = word_at(data, MZ_NEW_HEADER, 4)
+    count = word_at(data, pe + PE_SECTION_COUNT)
+    table = pe + PE_FILE_BYTES + word_at(data, pe + PE_OPTIONAL_SIZE)
+    return table + PE_SECTION_BYTES * (index % count)
+
+
+def patched(source, fields=(), length=None):
+    """A file of the Parts (source) with fields set, each (offset, size,
+    value) or (function of the file giving the offset, size, value), then
+    cut or padded with zeros to length."""
+    def made(parts):
+        data = bytearray(source(parts))
+        for at, size, value in fields:
+            at = at(data) if callable(at) else at
+            data[at:at + size] = (value(data) if callable(value) else value).to_bytes(size, "little")
+        if length is not None:
+            data = data[:length] + bytes(max(0, length - len(data)))
+        return bytes(data)
+    return made
+
+
+def section_field(index, field):
+    return lambda data: pe_section_at(data, index) + field
+
+
+NOT_A_PROGRAM, CUT_SHORT, THIS_PROGRAM = "is not a DOS program", "is cut short", "is this program"
+# Host files that no host must be run from, each in a folder of its own beside
+# a copy of the program: (folder, content, what the line says of it). Run,
+# each would hang DOS, crash the emulator or start the program again. Last,
+# two that are DOS programs to run (None).
+HOSTILE_HOSTS = [
+    # "MZ" is two bytes: "M" and then another letter is text, a lone "M" too
+    # (a byte of the buffer beyond it must not count).
+    ("MARY", b"Mary had a little lamb", NOT_A_PROGRAM),
+    ("M", b"M", NOT_A_PROGRAM),
+    # The fixed part of the header, 28 bytes, cut: no byte beyond the file counts.
+    ("MZ4", b"MZ\0\0", CUT_SHORT),
+    ("MZ5", b"MZ\0\0\0", CUT_SHORT),
+    ("MZ6", b"MZ\0\0\0\0", CUT_SHORT),
+    ("MZ27", b"MZ" + bytes(25), CUT_SHORT),
+    ("HX27", host_cut(27), CUT_SHORT),
+    # Headers that make no sense, in the stand-in (run, it would say
+    # "returned 4"): no pages, a last page over 512 bytes, a header shorter
+    # than its fixed part or as long as the image, relocations outside it.
+    ("PAGES0", patched(standin, [(MZ_PAGES, 2, 0)]), NOT_A_PROGRAM),
+    ("LAST513", patched(standin, [(MZ_LAST_PAGE, 2, 513)]), NOT_A_PROGRAM),
+    ("HEAD1", patched(standin, [(MZ_HEADER_PARAGRAPHS, 2, 1)]), NOT_A_PROGRAM),
+    ("HEAD3", patched(standin, [(MZ_HEADER_PARAGRAPHS, 2, 3)], length=48), NOT_A_PROGRAM),
+    ("RELOC2", patched(standin, [(MZ_RELOCATIONS, 2, 2)]), NOT_A_PROGRAM),
+    ("RELOCLOW", patched(standin, [(MZ_RELOCATIONS, 2, 1), (MZ_RELOCATION_TABLE, 2, 0x10)]), NOT_A_PROGRAM),
+    # A last page of 0 bytes is a whole one: the stand-in so in 600 bytes of
+    # two pages, and the host so, cut to 7,600 bytes (its image: 7,680).
+    ("WHOLE2", patched(standin, [(MZ_PAGES, 2, 2), (MZ_LAST_PAGE, 2, 0)], length=600), CUT_SHORT),
+    ("WHOLEHX", patched(host, [(MZ_LAST_PAGE, 2, 0)], length=7600), CUT_SHORT),
+    # The host's MZ image is its first 7,360 bytes; its "PX" header at 7,424
+    # names the rest: cut inside that header, inside the section table (the
+    # host itself then says "insufficient memory"), inside a section's bytes,
+    # one byte short; a section one byte longer than the file; a section's
+    # end past 4 GiB; a section table past the end; a "PE" header the same.
+    ("CUT7430", host_cut(7430), CUT_SHORT),
+    ("CUT7700", host_cut(7700), CUT_SHORT),
+    ("CUT7800", host_cut(7800), CUT_SHORT),
+    ("CUT10000", host_cut(10000), CUT_SHORT),
+    ("CUT17792", host_cut(17792), CUT_SHORT),
+    ("CUT30000", host_cut(30000), CUT_SHORT),
+    ("CUTLAST", lambda parts: parts.host[:-1], CUT_SHORT),
+    ("SECLONG", patched(host, [(section_field(-1, PE_RAW_SIZE), 4,
+                                lambda data: len(data) + 1 - word_at(data, pe_section_at(data, -1) + PE_RAW_AT, 4))]),
+     CUT_SHORT),
+    ("SEC4GIB", patched(host, [(section_field(0, PE_RAW_AT), 4, 0xFFFFFF00)]), CUT_SHORT),
+    ("SECCOUNT", patched(host, [(lambda data: word_at(data, MZ_NEW_HEADER, 4) + PE_SECTION_COUNT, 2, 1000)]),
+     CUT_SHORT),
+    ("PE10000", patched(host, [(lambda data: word_at(data, MZ_NEW_HEADER, 4) + 1, 1, ord("E"))], length=10000),
+     CUT_SHORT),
+    # This program under the host's name.
+    ("SELF", program, THIS_PROGRAM),
+    # DOS programs (the stand-in, which says "returned 4") with a "PX" that
+    # is no PE-style header: without its two zero bytes, or named by bytes at
+    # 3Ch that lie behind a header of 32 bytes. Its section, taken as one,
+    # would end far beyond the file.
+    ("PXNOT0", lambda parts: standin_and_px(parts, 4, b"PX\1\0"), None),
+    ("PXCODE", lambda parts: standin_and_px(parts, 2, b"PX\0\0"), None),
+]
+
+
+def standin_and_px(parts, header_paragraphs, signature):
+    """The stand-in's code behind an MZ header of header_paragraphs, then at
+    the offset in 3Ch signature, a file header of one section and that
+    section's header: all inside the MZ image."""
+    code = parts.standin_host[word_at(parts.standin_host, MZ_HEADER_PARAGRAPHS) * 16:]
+    body = bytearray(max(header_paragraphs * 16 + len(code), MZ_NEW_HEADER + 4))
+    body[header_paragraphs * 16:header_paragraphs * 16 + len(code)] = code
+    body[MZ_NEW_HEADER:MZ_NEW_HEADER + 4] = len(body).to_bytes(4, "little")
+    pe = bytearray(signature + bytes(PE_FILE_BYTES - 4 + PE_SECTION_BYTES))
+    pe[PE_SECTION_COUNT:PE_SECTION_COUNT + 2] = (1).to_bytes(2, "little")
+    pe[PE_FILE_BYTES + PE_RAW_SIZE:PE_FILE_BYTES + PE_RAW_SIZE + 4] = (0x7FFFFFFF).to_bytes(4, "little")
+    data = body + pe
+    data[:MZ_RELOCATION_TABLE + 2] = parts.standin_host[:MZ_RELOCATION_TABLE + 2]
+    for at, value in ((MZ_LAST_PAGE, len(data) % 512), (MZ_PAGES, (len(data) + 511) // 512),
+                      (MZ_HEADER_PARAGRAPHS, header_paragraphs)):
+        data[at:at + 2] = value.to_bytes(2, "little")
+    return bytes(data)
+
+
+def hostile_steps():
+    """A start beside each of HOSTILE_HOSTS: the refusal's line, or the one
+    for a host run that stayed nowhere (what None)."""
+    steps = []
+    for folder, _, what in HOSTILE_HOSTS:
+        program_path, host_path = "C:\\%s\\%s" % (folder, PROGRAM), "C:\\%s\\HDPMI32.EXE" % folder
+        said = host_stayed_nowhere(program_path, host_path) if what is None else \
+            host_refused(program_path, host_path, what)
+        steps.append(Step(program_path + " ABC.TXT", said, 105))
+    return steps
 
 
 def not_an_image(parts):
@@ -330,6 +469,9 @@ DAMAGED = [
     ("DATSAME.EXE", [field_from(DATA_HEADER + FILE_AT, TEXT_HEADER + FILE_AT)]),
     # .text in the file over the headers, .data kept as far behind it.
     ("TXTHEAD.EXE", [field_set(TEXT_HEADER + FILE_AT, 0x10), field_from(DATA_HEADER + FILE_AT, TEXT_HEADER + SIZE_AT, 0x10)]),
+    # ... and its last byte only (image-text-after-headers has .text at the headers' end).
+    ("TXTEDGE.EXE", [field_set(TEXT_HEADER + FILE_AT, COFF_HEADERS - 1),
+                     field_from(DATA_HEADER + FILE_AT, TEXT_HEADER + SIZE_AT, COFF_HEADERS - 1)]),
     ("TXTSIZE.EXE", [field_set(TEXT_HEADER + SIZE_AT, 0x100)]),
     ("DATSIZE.EXE", [field_set(DATA_HEADER + SIZE_AT, 0)]),
     ("BSSSIZE.EXE", [field_plus(BSS_HEADER + SIZE_AT, 0x1000)]),
@@ -539,6 +681,20 @@ ROWS = [
         path="C:\\H1"),
     Row("host-file-cut-short", files({"HDPMI32.EXE": host_cut(4000)}),
         with_memory(Step(PROGRAM + " ABC.TXT", host_refused(TOP, "C:\\HDPMI32.EXE", "is cut short"), 105))),
+    # Host files that make no host: damaged, cut, or this program (see HOSTILE_HOSTS).
+    Row("hostile-host-files",
+        files(dict(sum([[(folder + "\\" + PROGRAM, program), (folder + "\\HDPMI32.EXE", content)]
+                        for folder, content, _ in HOSTILE_HOSTS], []))),
+        with_memory(*hostile_steps()), boot_alone=True),
+    # The program renamed to the host's name, and started so.
+    Row("program-named-as-host", {"HDPMI32.EXE": program, "ABC.TXT": ABC},
+        [Step("C:\\HDPMI32.EXE ABC.TXT", host_refused("C:\\HDPMI32.EXE", "C:\\HDPMI32.EXE", THIS_PROGRAM), 105)]),
+    # A host whose last page is given as 0 (whole) and the file holds it, and
+    # the program with .text right behind its headers: both run.
+    Row("host-last-page-whole", files({"HDPMI32.EXE": patched(host, [(MZ_LAST_PAGE, 2, 0)])}),
+        [Step(PROGRAM + " ABC.TXT", RUN)]),
+    Row("image-text-after-headers", files({PROGRAM: text_after_headers, "HDPMI32.EXE": host}),
+        [Step(PROGRAM + " ABC.TXT", RUN)]),
     Row("host-file-mz-alone", files({"H1\\HDPMI32.EXE": b"MZ"}),
         [Step(PROGRAM + " ABC.TXT", host_refused(TOP, "C:\\H1\\HDPMI32.EXE", "is cut short"), 105)],
         path="C:\\H1\\"),

@@ -28,6 +28,8 @@ int* __cdecl _errno(void);
 int __cdecl _open(const char* name, int flags, ...);
 int __cdecl _close(int fd);
 Stream* __cdecl _fdopen(int fd, const char* mode);
+int __cdecl _fileno(Stream* stream);
+long long __cdecl _telli64(int fd);
 Stream* __cdecl fopen(const char* name, const char* mode);
 size_t_ __cdecl fread(void* data, size_t_ size, size_t_ count, Stream* stream);
 size_t_ __cdecl fwrite(const void* data, size_t_ size, size_t_ count, Stream* stream);
@@ -174,6 +176,12 @@ static const char* const vector_lines[] = {
     "crt_calls vector x.bin a*.txt x.bin",
     "crt_calls vector *.bin",
     "crt_calls vector \"sub\\*.bin\"",
+    /* A folder's "." and ".." are no matches. */
+    "crt_calls vector sub\\*",
+    "crt_calls vector sub\\.*",
+    /* The vector's block is full with its NULL at 16 and 32 entries. */
+    "crt_calls vector 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15",
+    "crt_calls vector 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 21 22 23 24 25 26 27 28 29 30 31",
     /* Longer than the system's names: taken as they are, never expanded. */
     "crt_calls vector "
     "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"
@@ -185,17 +193,38 @@ static const char* const vector_lines[] = {
     "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb.bin",
 };
 
+static void vector_row(const char* line)
+{
+    say("vector ");
+    say_bytes(line, length_of(line));
+    end_line();
+    DWORD code = run_child(line);
+    say("    exit ");
+    say_number(code);
+    end_line();
+}
+
+/* "crt_calls vector sub\" and a pattern of that many characters in all. */
+static void long_pattern_row(size_t_ length)
+{
+    static const char head[] = "crt_calls vector ";
+    static char line[sizeof head + MAX_PATH + 8];
+    size_t_ at = 0;
+    for (const char* c = head; *c != 0; ++c) line[at++] = *c;
+    const char* folder = "sub\\";
+    for (const char* c = folder; *c != 0; ++c) line[at++] = *c;
+    for (size_t_ i = 0; i < length - 9; ++i) line[at++] = 'b';
+    for (const char* c = "*.bin"; *c != 0; ++c) line[at++] = *c;
+    line[at] = 0;
+    vector_row(line);
+}
+
 static void vector_rows(void)
 {
-    for (size_t_ i = 0; i < sizeof vector_lines / sizeof vector_lines[0]; ++i) {
-        say("vector ");
-        say_bytes(vector_lines[i], length_of(vector_lines[i]));
-        end_line();
-        DWORD code = run_child(vector_lines[i]);
-        say("    exit ");
-        say_number(code);
-        end_line();
-    }
+    for (size_t_ i = 0; i < sizeof vector_lines / sizeof vector_lines[0]; ++i) vector_row(vector_lines[i]);
+    /* Patterns just short of the system's names and as long as they go. */
+    long_pattern_row(MAX_PATH - 1);
+    long_pattern_row(MAX_PATH);
 }
 
 static int print_vector(int count, char** texts)
@@ -244,8 +273,14 @@ static void show_file(const char* name)
     end_line();
 }
 
+/* A new file's stream, as windigest makes its result file. */
+static Stream* create(const char* name)
+{
+    int fd = _open(name, o_creat | o_excl | o_binary | o_wronly, s_iread | s_iwrite);
+    return fd >= 0 ? _fdopen(fd, "wb") : NULL;
+}
+
 static char read_space[65536];
-static char user_buffer[8192];
 
 static void read_rows(const char* name, int buffering, size_t_ piece)
 {
@@ -255,7 +290,7 @@ static void read_rows(const char* name, int buffering, size_t_ piece)
     say(name);
     say(" in pieces of ");
     say_number(piece);
-    say(buffering == 0 ? ", default buffer" : buffering == 1 ? ", own 8192-byte buffer" : ", unbuffered");
+    say(buffering == 0 ? ", default buffer" : buffering == 1 ? ", an 8192-byte buffer" : ", unbuffered");
     if (stream == NULL) {
         say(": no stream");
         say_errno();
@@ -264,7 +299,7 @@ static void read_rows(const char* name, int buffering, size_t_ piece)
     }
     if (buffering == 1) {
         say(": setvbuf ");
-        say_number(setvbuf(stream, user_buffer, io_full, sizeof user_buffer));
+        say_number(setvbuf(stream, NULL, io_full, 8192));
     }
     if (buffering == 2) {
         say(": setvbuf ");
@@ -310,20 +345,54 @@ static void read_rows(const char* name, int buffering, size_t_ piece)
 
 /* A name of 300 characters: past what the system's names hold. */
 static char long_name[301];
+static char edge_name[MAX_PATH + 1];
+
+/* In sub, a name of length characters in all, its last part no longer than
+ * a host's file names may be. */
+static const char* name_of_length(size_t_ length)
+{
+    size_t_ at = 0;
+    for (const char* c = "sub\\"; *c != 0; ++c) edge_name[at++] = *c;
+    while (at < length - 4) edge_name[at++] = 'e';
+    for (const char* c = ".txt"; *c != 0; ++c) edge_name[at++] = *c;
+    edge_name[at] = 0;
+    return edge_name;
+}
 
 static void long_name_rows(void)
 {
-    for (int i = 0; i < 296; ++i) long_name[i] = 'n';
-    for (int i = 0; i < 4; ++i) long_name[296 + i] = ".txt"[i];
-    static const char* const modes[] = {"rb", "wb", "ab", "r+b"};
-    for (size_t_ i = 0; i < sizeof modes / sizeof modes[0]; ++i) {
+    /* MAX_PATH - 1 characters fit the system's names, MAX_PATH do not. */
+    static const size_t_ lengths[] = {MAX_PATH - 1, MAX_PATH};
+    for (size_t_ i = 0; i < sizeof lengths / sizeof lengths[0]; ++i) {
+        const char* name = name_of_length(lengths[i]);
         *_errno() = 0;
-        say("fopen of a 300-character name ");
-        say(modes[i]);
-        say_pointer(":", fopen(long_name, modes[i]));
+        say("_open of a ");
+        say_number(lengths[i]);
+        say("-character name exclusive: ");
+        int fd = _open(name, o_creat | o_excl | o_binary | o_wronly, s_iread | s_iwrite);
+        say(fd >= 0 ? "gives a number" : "-1");
         say_errno();
+        if (fd >= 0) {
+            say(" _close ");
+            say_number(_close(fd));
+        }
+        *_errno() = 0;
+        Stream* stream = fopen(name, "rb");
+        say_pointer("; fopen rb", stream);
+        say_errno();
+        if (stream != NULL) {
+            say(" fclose ");
+            say_number(fclose(stream));
+        }
         end_line();
     }
+
+    for (int i = 0; i < 296; ++i) long_name[i] = 'n';
+    for (int i = 0; i < 4; ++i) long_name[296 + i] = ".txt"[i];
+    *_errno() = 0;
+    say_pointer("fopen of a 300-character name rb:", fopen(long_name, "rb"));
+    say_errno();
+    end_line();
     *_errno() = 0;
     say("_open of a 300-character name exclusive: ");
     say_number(_open(long_name, o_creat | o_excl | o_binary | o_wronly, s_iread | s_iwrite));
@@ -368,7 +437,7 @@ static void seek_rows(void)
     say_number(fclose(stream));
     end_line();
 
-    stream = fopen("seek.txt", "wb");
+    stream = create("seek.txt");
     say("seek.txt: fwrite ");
     say_number(fwrite("0123456789", 1, 10, stream));
     say(" fseek cur -4 ");
@@ -391,6 +460,8 @@ static void seek_rows(void)
     say_number(fseek(stream, -10, 2));
     say(" ftell ");
     say_number(ftell(stream));
+    say(" _telli64 ");
+    say_number(_telli64(_fileno(stream)));
     say(" fread ");
     say_number(fread(read_space, 1, 100, stream));
     say(" fseek cur -4 ");
@@ -419,6 +490,10 @@ static void seek_rows(void)
     stream = fopen("huge.bin", "rb");
     say("huge.bin: fseek end -10 ");
     say_number(fseek(stream, -10, 2));
+    say(" ftell ");
+    say_number(ftell(stream));
+    say(" _telli64 ");
+    say_number(_telli64(_fileno(stream)));
     say(" fread ");
     say_number(fread(read_space, 1, 4, stream));
     say(" fseek cur 0 ");
@@ -429,37 +504,6 @@ static void seek_rows(void)
     say_number(fread(read_space, 1, 100, stream));
     say(" fclose ");
     say_number(fclose(stream));
-    stream = fopen("huge.bin", "ab");
-    say("; ab: fwrite ");
-    say_number(fwrite("tail", 1, 4, stream));
-    say(" fclose ");
-    say_number(fclose(stream));
-    stream = fopen("huge.bin", "rb");
-    say("; fread at the start ");
-    got = fread(bytes, 1, 4, stream);
-    say_bytes(bytes, got);
-    say(" fseek end -5 ");
-    say_number(fseek(stream, -5, 2));
-    got = fread(bytes, 1, 16, stream);
-    say(" fread ");
-    say_bytes(bytes, got);
-    say(" fclose ");
-    say_number(fclose(stream));
-    end_line();
-
-    stream = fopen("big.bin", "ab");
-    say("big.bin ab: fwrite ");
-    say_number(fwrite("tail", 1, 4, stream));
-    say(" fclose ");
-    say_number(fclose(stream));
-    stream = fopen("big.bin", "rb");
-    say("; fseek end -5 ");
-    say_number(fseek(stream, -5, 2));
-    got = fread(bytes, 1, 16, stream);
-    say(" fread ");
-    say_bytes(bytes, got);
-    say(" fclose ");
-    say_number(fclose(stream));
     end_line();
 }
 
@@ -468,7 +512,7 @@ static void seek_rows(void)
 static void device_rows(void)
 {
     static const char* const names[] = {"CON", "PRN", "AUX", "NUL", "COM1", "LPT1", "CONIN$", "nul.txt"};
-    static const char* const modes[] = {"rb", "wb"};
+    static const char* const modes[] = {"rb"};
     for (size_t_ i = 0; i < sizeof names / sizeof names[0]; ++i) {
         *_errno() = 0;
         int fd = _open(names[i], o_creat | o_excl | o_binary | o_wronly, s_iread | s_iwrite);
@@ -529,8 +573,8 @@ static void file_rows(void)
     read_rows("empty.bin", 0, 100);
     read_rows("big.bin", 0, 65536);
 
-    Stream* stream = fopen("new.txt", "wb");
-    say_pointer("fopen new.txt wb", stream);
+    Stream* stream = create("new.txt");
+    say_pointer("new.txt made", stream);
     say(" setvbuf ");
     say_number(setvbuf(stream, NULL, io_full, 8192));
     say(" fwrite ");
@@ -539,12 +583,6 @@ static void file_rows(void)
     say_number(ftell(stream));
     say(" fwrite 0 ");
     say_number(fwrite("x", 1, 0, stream));
-    say(" fclose ");
-    say_number(fclose(stream));
-    end_line();
-    show_file("new.txt");
-    stream = fopen("new.txt", "wb");
-    say_pointer("fopen new.txt wb again", stream);
     say(" fclose ");
     say_number(fclose(stream));
     end_line();
@@ -596,13 +634,17 @@ static void file_rows(void)
     say_number(_close(40));
     say_errno();
     end_line();
-    static const int bad_numbers[] = {-1, 2000, 0x7FFFFFFF};
+    static const int bad_numbers[] = {-1, 2000, 0x7FFFFFFF, 40};
     for (size_t_ i = 0; i < sizeof bad_numbers / sizeof bad_numbers[0]; ++i) {
         *_errno() = 0;
         say("_close ");
         say_number(bad_numbers[i]);
         say(": ");
         say_number(_close(bad_numbers[i]));
+        say_errno();
+        *_errno() = 0;
+        say(", _telli64 ");
+        say_number(_telli64(bad_numbers[i]));
         say_errno();
         *_errno() = 0;
         say_pointer(", _fdopen", _fdopen(bad_numbers[i], "rb"));
@@ -678,13 +720,13 @@ static void text_rows(void)
 /* The child of the exit row: streams left open, one unbuffered. */
 static void exit_with_open_streams(void)
 {
-    Stream* buffered = fopen("left1.txt", "wb");
+    Stream* buffered = create("left1.txt");
     setvbuf(buffered, NULL, io_full, 8192);
     fwrite("still in the buffer", 1, 19, buffered);
     int fd = _open("left2.txt", o_creat | o_excl | o_binary | o_wronly, s_iread | s_iwrite);
     Stream* second = _fdopen(fd, "wb");
     fwrite("through _fdopen", 1, 15, second);
-    Stream* plain = fopen("left3.txt", "wb");
+    Stream* plain = create("left3.txt");
     fwrite("default buffer", 1, 14, plain);
     exit(3);
 }
@@ -717,6 +759,8 @@ static void refusal_rows(void)
         say_number(fflush(stream));
         say(" fclose ");
         say_number(fclose(stream));
+        say(" _fileno ");
+        say_number(_fileno(stream));
         say_errno();
         end_line();
     }
@@ -729,6 +773,52 @@ static void refusal_rows(void)
     say(" fclose ");
     say_number(fclose(stream));
     end_line();
+    /* What windigest never asks for: fopen for writing, appending or
+     * updating; _open with any other flags than reading or an exclusive
+     * create; _fdopen for appending or updating; a buffer of the caller's. */
+    static const char* const modes[] = {"wb", "w", "ab", "a", "r+b", "w+b", "a+", "rb+"};
+    say("fopen data.bin in modes");
+    for (size_t_ i = 0; i < sizeof modes / sizeof modes[0]; ++i) {
+        *_errno() = 0;
+        say(" ");
+        say(modes[i]);
+        say_pointer(":", fopen("data.bin", modes[i]));
+        say_errno();
+    }
+    end_line();
+    static const int flags[] = {o_wronly, 0x2, o_wronly | o_creat, o_wronly | 0x200, o_wronly | 0x8, o_creat | o_excl,
+                                o_wronly | o_creat | o_excl | 0x8};
+    say("_open data.bin with flags");
+    for (size_t_ i = 0; i < sizeof flags / sizeof flags[0]; ++i) {
+        *_errno() = 0;
+        say(" ");
+        say_number(flags[i]);
+        say(": ");
+        say_number(_open("data.bin", flags[i], s_iread | s_iwrite));
+        say_errno();
+    }
+    end_line();
+    int fd = _open("data.bin", o_binary);
+    say("_fdopen of a file number in modes");
+    static const char* const fd_modes[] = {"ab", "r+b", "w+b"};
+    for (size_t_ i = 0; i < sizeof fd_modes / sizeof fd_modes[0]; ++i) {
+        *_errno() = 0;
+        say(" ");
+        say(fd_modes[i]);
+        say_pointer(":", _fdopen(fd, fd_modes[i]));
+        say_errno();
+    }
+    stream = _fdopen(fd, "rb");
+    *_errno() = 0;
+    static char buffer[8192];
+    say("; rb: setvbuf with a buffer of the caller's ");
+    say_number(setvbuf(stream, buffer, io_full, sizeof buffer));
+    say_errno();
+    say(" fread ");
+    say_number(fread(bytes, 1, 4, stream));
+    say(" fclose ");
+    say_number(fclose(stream));
+    end_line();
     *_errno() = 0;
     say_pointer("null names: fopen", fopen(NULL, "rb"));
     say_pointer(" fopen data.bin null mode", fopen("data.bin", NULL));
@@ -736,6 +826,11 @@ static void refusal_rows(void)
     say_number(_open(NULL, 0));
     say_errno();
     end_line();
+    /* A pattern's drive stays in front of what it matches, as its folder
+     * does (Wine's own msvcrt.dll drops it); Z: is Wine's drive for /, and
+     * this folder is its current one there. */
+    static const char* const drive_lines[] = {"crt_calls vector Z:x*.bin", "crt_calls vector Z:sub\\q*"};
+    for (size_t_ i = 0; i < sizeof drive_lines / sizeof drive_lines[0]; ++i) vector_row(drive_lines[i]);
     int count = 5;
     say("__getmainargs with null pointers ");
     say_number(__getmainargs(NULL, NULL, NULL, 0, NULL));
@@ -770,6 +865,7 @@ void crt_calls_entry(void)
     int table = count == 2 && texts[1][0] == 't' && texts[1][1] == 'a' && length_of(texts[1]) == 5;
     if (count == 2 && texts[1][0] == 'e' && length_of(texts[1]) == 4) exit_with_open_streams();
     if (count == 2 && texts[1][0] == 'r' && length_of(texts[1]) == 8) {
+        GetModuleFileNameA(NULL, own_path, sizeof own_path);
         refusal_rows();
         exit(0);
     }

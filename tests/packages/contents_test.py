@@ -8,7 +8,7 @@
   msvcrt.dll);
 - every time stamp the packaged commit's, the LSM's fields, the licence;
 - SOURCES.ZIP: the repository at the packaged commit, file for file;
-- the manual: ASCII, CR LF, at most 80 columns, and every line that the
+- the manual: ASCII, CR LF, at most 79 columns, and every line that the
   programs can print, taken from their sources and the end-to-end table, and
   HX's loader's lines without a MSVCRT.DLL as tests/packages/hx_test.py has them.
 
@@ -115,9 +115,10 @@ def manual_problems(where, data):
     if re.search(rb"(?<!\r)\n|\r(?!\n)", data) or not data.endswith(b"\r\n"):
         problems.append("%s has a line end other than CR LF" % where)
     lines = data.split(b"\r\n")[:-1]
-    wide = [(n + 1, len(line)) for n, line in enumerate(lines) if len(line) > 80]
+    # A line of 80 columns leaves an empty row after it when DOS's TYPE shows it.
+    wide = [(n + 1, len(line)) for n, line in enumerate(lines) if len(line) > 79]
     if wide:
-        problems.append("%s has lines over 80 columns (line, width): %s" % (where, wide))
+        problems.append("%s has lines over 79 columns (line, width): %s" % (where, wide))
     if re.search(rb"@[A-Z_]+@", data):
         problems.append("%s still holds a placeholder" % where)
     text = data.decode("latin-1")
@@ -326,7 +327,7 @@ def main():
         problems = manual_problems("the manual", manual)
         if "DIGEST.TXT" not in win_names or w.read("DIGEST.TXT") != manual:
             problems.append("the Windows package's DIGEST.TXT is not the DOS package's manual")
-        checks.append(("manual: ASCII, CR LF, 80 columns, every line printed", problems))
+        checks.append(("manual: ASCII, CR LF, 79 columns, every line printed", problems))
         lsm = d.read("APPINFO/DOSDIGST.LSM") if "APPINFO/DOSDIGST.LSM" in dos_names else b""
         checks.append(("LSM: fields, version, entered date", lsm_problems(lsm, date)))
         problems = []

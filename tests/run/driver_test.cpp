@@ -122,7 +122,7 @@ TEST_F(Driver, ArgumentsAreClassifiedByTheirFirstCharacter)
         SCOPED_TRACE(c.arguments.empty() ? std::string("(none)") : c.arguments.front());
         fake::reset();
         platform().arguments = c.arguments;
-        auto state = std::make_unique<RunState>();
+        state = std::make_unique<RunState>();
         start_up(*state);
         EXPECT_EQ(state->input_name.data(), c.input_name);
         EXPECT_EQ(state->output_name.data(), c.output_name);

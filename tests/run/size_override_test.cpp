@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 
 #include "run/size_override.h"
 #include "text/number_format.h"
@@ -38,6 +40,15 @@ void check(const Case* cases, std::size_t count)
 std::string repeated(char c, std::size_t count)
 {
     return std::string(count, c);
+}
+
+// The pieces one after another, appended to one string: "#" + a temporary
+// string draws GCC 12's -Wrestrict at -O3, where nothing overlaps.
+std::string joined(std::initializer_list<std::string_view> pieces)
+{
+    std::string text;
+    for (std::string_view piece : pieces) text.append(piece);
+    return text;
 }
 
 TEST(SizeOverride, DecimalHexadecimalSeparatorsAndPrefixes)
@@ -127,17 +138,17 @@ TEST(SizeOverride, SaturationInsteadOfOverflow)
         {"#18446744073709551620", max64, max64},
         {"#99999999999999999999", max64, max64},
         {"#0000000018446744073709551615", 1844674407370955161u, 1844674407370955161u},
-        {"#" + repeated('1', 19), 1111111111111111111u, 1111111111111111111u},
-        {"#" + repeated('1', 20), 11111111111111111111u, 11111111111111111111u},
-        {"#" + repeated('1', 25), max64, max64},
-        {"-#" + repeated('9', 20), 1, 1},
-        {"$" + repeated('F', 15) + "0", 0xFFFFFFFFFFFFFFF0u, 0xFFFFFFFFFFFFFFF0u},
-        {"$" + repeated('F', 16), max64, max64},
-        {"$1" + repeated('0', 15), std::uint64_t{1} << 60, std::uint64_t{1} << 60},
-        {"$1" + repeated('0', 16), max64, max64},
-        {"-$1" + repeated('0', 16), 1, 1},
-        {"$0" + repeated('F', 16), max64, max64},
-        {"$" + repeated('0', 24) + "1", 1, 1},
+        {joined({"#", repeated('1', 19)}), 1111111111111111111u, 1111111111111111111u},
+        {joined({"#", repeated('1', 20)}), 11111111111111111111u, 11111111111111111111u},
+        {joined({"#", repeated('1', 25)}), max64, max64},
+        {joined({"-#", repeated('9', 20)}), 1, 1},
+        {joined({"$", repeated('F', 15), "0"}), 0xFFFFFFFFFFFFFFF0u, 0xFFFFFFFFFFFFFFF0u},
+        {joined({"$", repeated('F', 16)}), max64, max64},
+        {joined({"$1", repeated('0', 15)}), std::uint64_t{1} << 60, std::uint64_t{1} << 60},
+        {joined({"$1", repeated('0', 16)}), max64, max64},
+        {joined({"-$1", repeated('0', 16)}), 1, 1},
+        {joined({"$0", repeated('F', 16)}), max64, max64},
+        {joined({"$", repeated('0', 24), "1"}), 1, 1},
     };
     check(cases, std::size(cases));
 }
@@ -145,14 +156,14 @@ TEST(SizeOverride, SaturationInsteadOfOverflow)
 TEST(SizeOverride, OnlyTheFirst28CharactersCount)
 {
     const Case cases[] = {
-        {"#" + repeated('0', 26) + "7", 7, 7},
-        {"#" + repeated('0', 27) + "7", 0, 0},
-        {"#" + repeated('\'', 25) + "12", 12, 12},
-        {"#" + repeated('\'', 26) + "12", 1, 1},
-        {"#" + repeated('X', 26) + "9", 9, 0},
-        {"#" + repeated('0', 26) + "5" + repeated('9', 300), 5, 5},
-        {repeated('-', 27) + "#" + repeated('1', 300), 0, 0},
-        {repeated('-', 27) + "1" + repeated('1', 300), max64, max64},
+        {joined({"#", repeated('0', 26), "7"}), 7, 7},
+        {joined({"#", repeated('0', 27), "7"}), 0, 0},
+        {joined({"#", repeated('\'', 25), "12"}), 12, 12},
+        {joined({"#", repeated('\'', 26), "12"}), 1, 1},
+        {joined({"#", repeated('X', 26), "9"}), 9, 0},
+        {joined({"#", repeated('0', 26), "5", repeated('9', 300)}), 5, 5},
+        {joined({repeated('-', 27), "#", repeated('1', 300)}), 0, 0},
+        {joined({repeated('-', 27), "1", repeated('1', 300)}), max64, max64},
     };
     check(cases, std::size(cases));
 }

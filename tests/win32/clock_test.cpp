@@ -6,7 +6,7 @@
 #include <ostream>
 
 #include "platform/services.h"
-#include "side_internals.h"
+#include "platform/win32/test_hooks.h"
 #include "standin/win32/switches.h"
 
 namespace {
@@ -140,6 +140,58 @@ TEST_F(ClockSourceTest, TickCountWrapAddsTwoToTheThirtyTwoMilliseconds)
     EXPECT_EQ(read(), 78'168'410u);   // 2^32 + 256 ms: 4'352 ms after the first
     EXPECT_EQ(read(), 117'252'612u);  // 2^32 + 2^31 + 256 ms: no second wrap
     EXPECT_EQ(read(), 156'336'810u);  // 2^33 + 5 ms: the second wrap
+}
+
+// Under HX both counters start again at 0 at midnight with the BIOS's count
+// of 0x1800B0 ticks: the performance counter at 65,536 counts a tick
+// (103,090,749,440 a day), the tick count at 55 ms (86,517,200). The readings
+// before and after midnight as a probe took them on FreeDOS; the clock goes
+// on across it.
+TEST_F(ClockSourceTest, PerformanceCounterStartingAgainAtMidnightAddsTheDay)
+{
+    standin::switches().clock_frequency = 1'193'180;
+    standin::switches().clock_counts = {103'090'227'119, 3087, 11'931'800, 11'931'800 - 65'536};
+    EXPECT_EQ(read(), 1'572'472u);  // 86,399.56 s: 0.44 s before midnight
+    EXPECT_EQ(read(), 1'572'481u);  // 0.44 s later, not 0
+    EXPECT_EQ(read(), 1'572'662u);  // 10 s after midnight
+    EXPECT_EQ(read(), 1'572'662u);  // a tick back the day after is still a step back
+}
+
+TEST_F(ClockSourceTest, TickCountStartingAgainAtMidnightAddsTheDay)
+{
+    standin::switches().no_performance_counter = true;
+    standin::switches().clock_counts = {86'516'762, 3, 1003};
+    EXPECT_EQ(read(), 1'574'606u);  // 438 ms before midnight
+    EXPECT_EQ(read(), 1'574'614u);  // 441 ms later
+    EXPECT_EQ(read(), 1'574'632u);  // a second later
+}
+
+// More than half a day's fall is the restart; up to half, a step back.
+TEST_F(ClockSourceTest, FallOfHalfADayIsAStepBackAndMoreIsTheRestart)
+{
+    constexpr std::int64_t half_counter_day = 51'545'374'720;
+    constexpr std::int64_t half_tick_count_day = 43'258'600;
+    struct Fall {
+        bool no_performance_counter;
+        std::int64_t before;
+        platform::TickCount ticks_before;
+        platform::TickCount ticks_after;  // of the reading 10 after the new day's start
+    };
+    const Fall falls[] = {
+        {false, half_counter_day + 10, 786'240, 786'240},
+        {false, half_counter_day + 11, 786'240, 1'572'480},
+        {true, half_tick_count_day + 10, 787'307, 787'307},
+        {true, half_tick_count_day + 11, 787'307, 1'574'614},
+    };
+    for (const Fall& fall : falls) {
+        standin::reset_switches();
+        win32::forget_clock_source();
+        standin::switches().no_performance_counter = fall.no_performance_counter;
+        standin::switches().clock_frequency = 1'193'180;
+        standin::switches().clock_counts = {fall.before, 10};
+        EXPECT_EQ(read(), fall.ticks_before) << fall.before;
+        EXPECT_EQ(read(), fall.ticks_after) << fall.before;
+    }
 }
 
 TEST_F(ClockSourceTest, CounterThatStepsBackGivesTheLastReadingAgain)

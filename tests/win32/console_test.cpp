@@ -8,7 +8,7 @@
 
 #include "common/console_scenarios.h"
 #include "platform/services.h"
-#include "side_internals.h"
+#include "platform/win32/test_hooks.h"
 #include "standin/win32/console_model.h"
 #include "standin/win32/switches.h"
 
@@ -255,6 +255,6 @@ INSTANTIATE_TEST_SUITE_P(
                     // Success with nothing written ends the text instead of looping.
                     StreamFaultCase{"StallsMidText", 4, -1, 7, "0123456"},
                     StreamFaultCase{"StallsAtOnce", -1, -1, 0, ""}),
-    [](const testing::TestParamInfo<StreamFaultCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<StreamFaultCase>& test) { return std::string(test.param.name); });
 
 }  // namespace

@@ -103,22 +103,51 @@ TEST_F(FilesTest, DirectoryCannotBeOpenedForReading)
     EXPECT_EQ(platform::fopen("folder\\", "rb"), nullptr);
 }
 
+// The same answers whether msvcrt's ftell refuses positions past 2 GiB (as
+// Windows' does) or gives them modulo 2^32 (as Wine's does: 4 GiB + 1 byte
+// would read as 1 and be hashed as a file of one byte).
 TEST_F(FilesTest, TellGivesSigned32BitPositionsAndMinusOneBeyond)
 {
     struct Case {
         std::uint64_t size;
         std::int32_t tell;
     };
-    for (Case c : {Case{0, 0}, Case{5, 5}, Case{0x7FFFFFFF, 0x7FFFFFFF}, Case{0x80000000, -1},
-                   Case{std::uint64_t{3} << 30, -1}, Case{0xFFFFFFFF, -1}, Case{0x100000005, -1}}) {
-        dir.write("sized.bin", "");
-        std::filesystem::resize_file(dir.path() / "sized.bin", c.size);  // sparse
-        platform::Stream* stream = platform::fopen("SIZED.BIN", "rb");
+    for (bool wraps : {false, true}) {
+        standin::switches().ftell_wraps = wraps;
+        for (Case c : {Case{0, 0}, Case{5, 5}, Case{0x7FFFFFFF, 0x7FFFFFFF}, Case{0x80000000, -1},
+                       Case{std::uint64_t{3} << 30, -1}, Case{0xFFFFFFFF, -1}, Case{0x100000000, -1},
+                       Case{0x100000001, -1}, Case{0x100000005, -1}, Case{0x140000005, -1},
+                       Case{0x17FFFFFFF, -1}, Case{0x180000000, -1}}) {
+            dir.write("sized.bin", "");
+            std::filesystem::resize_file(dir.path() / "sized.bin", c.size);  // sparse
+            platform::Stream* stream = platform::fopen("SIZED.BIN", "rb");
+            ASSERT_NE(stream, nullptr);
+            platform::fseek(stream, 0, platform::seek_end);
+            EXPECT_EQ(platform::ftell(stream), c.tell) << c.size << (wraps ? " wrapping" : "");
+            platform::fseek(stream, 0, platform::seek_start);
+            EXPECT_EQ(platform::ftell(stream), 0) << c.size;
+            platform::fclose(stream);
+        }
+    }
+}
+
+// A stream just below 2 GiB whose buffer has read ahead past it: the
+// position is the reader's, not the descriptor's.
+TEST_F(FilesTest, TellBelow2GiBWithTheBufferReadPastIt)
+{
+    constexpr std::int32_t at = 0x7FFFFF00;
+    dir.write("big.bin", "");
+    std::filesystem::resize_file(dir.path() / "big.bin", (std::uint64_t{1} << 32) + 1);  // sparse
+    for (bool wraps : {false, true}) {
+        standin::switches().ftell_wraps = wraps;
+        platform::Stream* stream = platform::fopen("big.bin", "rb");
         ASSERT_NE(stream, nullptr);
-        platform::fseek(stream, 0, platform::seek_end);
-        EXPECT_EQ(platform::ftell(stream), c.tell) << c.size;
-        platform::fseek(stream, 0, platform::seek_start);
-        EXPECT_EQ(platform::ftell(stream), 0) << c.size;
+        ASSERT_EQ(platform::fseek(stream, at, platform::seek_start), 0);
+        char bytes[16];
+        ASSERT_EQ(platform::fread(bytes, 1, sizeof bytes, stream), sizeof bytes);
+        EXPECT_EQ(platform::ftell(stream), at + 16) << (wraps ? "wrapping" : "");
+        ASSERT_EQ(platform::fread(bytes, 1, sizeof bytes, stream), sizeof bytes);
+        EXPECT_EQ(platform::ftell(stream), at + 32) << (wraps ? "wrapping" : "");
         platform::fclose(stream);
     }
 }

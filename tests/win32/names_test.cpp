@@ -327,7 +327,7 @@ TEST_F(NamesOnDiskTest, RootOfDriveCIsTheLinuxRoot)
     EXPECT_EQ(read_all(windows_path + "\\SUB\\X.", error), std::optional<std::string>("x"));
     // The same place with the drive left out, and with another drive.
     EXPECT_EQ(read_all(windows_path.substr(2) + "\\ABC.TXT", error), std::optional<std::string>("abc"));
-    EXPECT_EQ(read_all("D" + windows_path.substr(1) + "\\ABC.TXT", error), std::nullopt);
+    EXPECT_EQ(read_all(std::string("D").append(windows_path.substr(1)).append("\\ABC.TXT"), error), std::nullopt);
 }
 
 TEST_F(NamesOnDiskTest, ResultNamesAreSearchedAsWindowsSeesThem)

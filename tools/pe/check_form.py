@@ -17,18 +17,18 @@ from tools.pe import pe_image
 MACHINE_I386 = 0x14C
 SUBSYSTEM_CONSOLE = 3
 STACK = 1 << 20
-# What the program calls, by DLL (names lower case): the console and the clock
-# of kernel32; msvcrt's argument vector, streams, exclusive create (with errno),
-# text conversions, heap and exit.
+# What the program calls, by DLL (names lower case): the console, the clock
+# and the error mode of kernel32; msvcrt's argument vector, streams, exclusive
+# create (with errno), text conversions, heap and exit.
 IMPORTS = {
     "kernel32.dll": {
         "DeleteFileA", "FillConsoleOutputAttribute", "FillConsoleOutputCharacterA", "GetConsoleScreenBufferInfo",
         "GetFileType", "GetStdHandle", "GetTickCount", "QueryPerformanceCounter", "QueryPerformanceFrequency",
-        "ScrollConsoleScreenBufferA", "SetConsoleCursorPosition", "SetConsoleWindowInfo",
+        "ScrollConsoleScreenBufferA", "SetConsoleCursorPosition", "SetConsoleWindowInfo", "SetErrorMode",
         "WriteConsoleOutputA", "WriteFile",
     },
     "msvcrt.dll": {
-        "__getmainargs", "_close", "_errno", "_fdopen", "_open", "_ui64toa", "_ultoa", "exit",
+        "__getmainargs", "_close", "_errno", "_fdopen", "_fileno", "_open", "_telli64", "_ui64toa", "_ultoa", "exit",
         "fclose", "fflush", "fopen", "fread", "free", "fseek", "ftell", "fwrite", "malloc", "setvbuf", "toupper",
     },
 }

@@ -46,6 +46,27 @@ SECTION_VADDR           equ 12
 SECTION_SIZE            equ 16
 SECTION_FILE_AT         equ 20
 
+; The host program's MZ header: the bytes read of it (as far as the field at
+; 3Ch), its fixed part and the offsets of its fields. Behind the field at 3Ch
+; a PE-style header may start (HDPMI32.EXE's "PX", measured; a Win32
+; program's "PE"): the signature and file header, with the section count and
+; the optional header's size, then the optional header and the section
+; table, each section's bytes in the file given by their size and offset.
+MZ_READ                 equ 64
+MZ_FIXED                equ 28
+MZ_LAST_PAGE            equ 2
+MZ_PAGES                equ 4
+MZ_RELOCATIONS          equ 6
+MZ_HEADER_PARAGRAPHS    equ 8
+MZ_RELOCATION_TABLE     equ 18h
+MZ_NEW_HEADER           equ 3Ch
+PE_FILE_BYTES           equ 24
+PE_SECTION_COUNT        equ 6
+PE_OPTIONAL_SIZE        equ 20
+PE_SECTION_BYTES        equ 40
+PE_RAW_SIZE             equ 16
+PE_RAW_AT               equ 20
+
 ; Return codes, one per kind of failure.
 RC_DOS_VERSION  equ 102
 RC_LOW_MEMORY   equ 103
@@ -140,6 +161,7 @@ t_ran_2         db      ', no host', 0
 t_close_paren   db      ')', 0
 t_host_not_program db   ' is not a DOS program', 0
 t_host_cut_short db     ' is cut short', 0
+t_host_is_self  db      ' is this program', 0
 t_no_switch     db      'the DPMI host did not switch to 32-bit mode', 0
 t_descriptors   db      'the DPMI host gave no descriptors', 0
 t_ext_memory_1  db      'not enough extended memory (', 0
@@ -604,53 +626,19 @@ try_host:
         jc      .absent
         test    cl, 18h                 ; a directory or a volume label
         jnz     .absent
-        ; Run only a DOS program that the file holds whole: "MZ" and at least
-        ; the length its header gives (DOS would run a cut one into the bytes
-        ; beyond, and a text file as a .COM).
+        ; Run only a DOS program that the file holds whole (DOS would run a
+        ; cut one into the bytes beyond, and a text file as a .COM).
         mov     ax, 3D00h
         mov     dx, host_path
         int     21h
         jc      .not_run
         xchg    ax, bx
-        mov     ah, 3Fh                 ; "MZ", bytes in the last page, pages
-        mov     cx, 6
-        mov     dx, line
-        int     21h
-        jnc     .header_read
-        xor     ax, ax
-.header_read:
-        push    ax
-        mov     ax, 4202h
-        xor     cx, cx
-        xor     dx, dx
-        int     21h
-        jnc     .length_known
-        xor     ax, ax
-        xor     dx, dx
-.length_known:
-        push    dx
-        push    ax
+        call    check_host
+        pushf
         mov     ah, 3Eh
         int     21h
-        pop     eax                     ; the file's length
-        pop     cx                      ; bytes of the header read
-        mov     si, t_host_not_program
-        cmp     cx, 2
-        jb      host_refused
-        cmp     word [line], 'MZ'
-        jne     host_refused
-        mov     si, t_host_cut_short
-        cmp     cx, 6
-        jb      host_refused
-        movzx   edx, word [line + 4]
-        shl     edx, 9
-        movzx   ecx, word [line + 2]
-        jcxz    .whole_pages
-        sub     edx, 512
-        add     edx, ecx
-.whole_pages:
-        cmp     eax, edx
-        jb      host_refused
+        popf
+        jc      host_refused
         mov     word [exec_block], 0    ; the loader's environment
         mov     word [exec_block + 2], empty_tail
         mov     [exec_block + 4], cs
@@ -718,6 +706,157 @@ host_refused:
         pop     si
         call    append
         jmp     end_line
+
+; The host file open as BX: carry clear when it is a DOS program that the file
+; holds whole, else carry set and SI what it is. Its MZ header must make sense
+; (DOS runs whatever it says) and the image it names lie inside the file; the
+; image must not end with the loader's mark (this program under the host's
+; name would start itself again and again); and where the header leads to a
+; PE-style header at the offset in 3Ch (HDPMI32's "PX" header, whose
+; sections the host reads itself), each section's bytes lie inside the file.
+; The line's room holds what is read: no line is made until this returns.
+check_host:
+        mov     ax, 4202h               ; the file's length
+        xor     cx, cx
+        xor     dx, dx
+        int     21h
+        jnc     .length_known
+        xor     ax, ax
+        xor     dx, dx
+.length_known:
+        mov     [host_length], ax
+        mov     [host_length + 2], dx
+        xor     eax, eax
+        mov     cx, MZ_READ
+        mov     dx, host_header
+        call    host_read_at
+        ; Judged on the bytes read alone: the buffer may hold others beyond.
+        mov     si, t_host_not_program
+        cmp     ax, 2
+        jb      .refused
+        cmp     word [host_header], 'MZ'
+        jne     .refused
+        mov     si, t_host_cut_short
+        cmp     ax, MZ_FIXED
+        jb      .refused
+        mov     [host_header_read], ax
+        ; The image: whole pages but the last, which holds the count given (0:
+        ; a whole page); in it the header, at least the fixed part with the
+        ; relocation table after it, and at least one byte to load behind.
+        mov     si, t_host_not_program
+        movzx   ecx, word [host_header + MZ_LAST_PAGE]
+        cmp     cx, 512
+        ja      .refused
+        movzx   eax, word [host_header + MZ_PAGES]
+        or      ax, ax
+        jz      .refused
+        shl     eax, 9
+        jcxz    .whole_pages
+        sub     eax, 512
+        add     eax, ecx
+.whole_pages:
+        movzx   edx, word [host_header + MZ_HEADER_PARAGRAPHS]
+        shl     edx, 4
+        cmp     edx, MZ_FIXED
+        jb      .refused
+        cmp     edx, eax
+        jae     .refused
+        movzx   ecx, word [host_header + MZ_RELOCATIONS]
+        jcxz    .relocations_inside
+        movzx   edi, word [host_header + MZ_RELOCATION_TABLE]
+        cmp     di, MZ_FIXED
+        jb      .refused
+        lea     ecx, [edi + ecx * 4]
+        cmp     ecx, edx
+        ja      .refused
+.relocations_inside:
+        mov     si, t_host_cut_short
+        cmp     eax, [host_length]
+        ja      .refused
+        sub     eax, 4
+        mov     cx, 4
+        mov     dx, host_mark
+        call    host_read_at
+        cmp     ax, 4
+        jb      .not_this_program
+        mov     si, t_host_is_self
+        cmp     dword [host_mark], LOADER_MARK
+        je      .refused
+.not_this_program:
+        ; A PE-style header: the field at 3Ch inside the MZ header names a
+        ; place in the file that starts with its signature.
+        cmp     word [host_header_read], MZ_READ
+        jb      .runnable
+        cmp     word [host_header + MZ_HEADER_PARAGRAPHS], MZ_READ / 16
+        jb      .runnable
+        mov     eax, [host_header + MZ_NEW_HEADER]
+        mov     [host_at], eax
+        mov     cx, PE_FILE_BYTES
+        mov     dx, pe_header
+        call    host_read_at
+        cmp     ax, 4
+        jb      .runnable
+        cmp     word [pe_header + 2], 0
+        jne     .runnable
+        cmp     word [pe_header], 'PX'
+        je      .pe_style
+        cmp     word [pe_header], 'PE'
+        jne     .runnable
+.pe_style:
+        ; Its file header whole, then the section table behind the optional
+        ; header, each section's header and bytes inside the file.
+        mov     si, t_host_cut_short
+        cmp     ax, PE_FILE_BYTES
+        jb      .refused
+        movzx   eax, word [pe_header + PE_OPTIONAL_SIZE]
+        add     eax, PE_FILE_BYTES
+        add     eax, [host_at]
+        jc      .refused
+        mov     [host_at], eax
+        mov     ax, [pe_header + PE_SECTION_COUNT]
+        mov     [host_sections], ax
+.section:
+        sub     word [host_sections], 1
+        jb      .runnable
+        mov     eax, [host_at]
+        add     dword [host_at], PE_SECTION_BYTES
+        mov     cx, PE_SECTION_BYTES
+        mov     dx, pe_section
+        call    host_read_at
+        cmp     ax, PE_SECTION_BYTES
+        jb      .refused
+        mov     eax, [pe_section + PE_RAW_SIZE]
+        add     eax, [pe_section + PE_RAW_AT]
+        jc      .refused
+        cmp     eax, [host_length]
+        jbe     .section
+.refused:
+        stc
+        ret
+.runnable:
+        clc
+        ret
+
+; CX bytes of the host file BX from its offset EAX to DX: AX the bytes read,
+; 0 when DOS failed.
+host_read_at:
+        push    dx
+        push    cx
+        mov     dx, ax
+        shr     eax, 16
+        mov     cx, ax
+        mov     ax, 4200h
+        int     21h
+        pop     cx
+        pop     dx
+        jc      .failed
+        mov     ah, 3Fh
+        int     21h
+        jnc     .done
+.failed:
+        xor     ax, ax
+.done:
+        ret
 
 ; ---------------------------------------------------------------------------
 ; The switch, then the image into its block and the jump.
@@ -1118,6 +1257,10 @@ block_size:             resd    1
 block_linear:           resd    1
 load_at:                resd    1
 load_left:              resd    1
+host_length:            resd    1
+host_at:                resd    1
+host_header_read:       resw    1
+host_sections:          resw    1
 coff:                   resb    COFF_HEADERS
 rm_registers:
 rm_edi:                 resd    1
@@ -1159,5 +1302,10 @@ bss_vaddr       equ     bss_header + SECTION_VADDR
 bss_size        equ     bss_header + SECTION_SIZE
 text_file_at    equ     text_header + SECTION_FILE_AT
 data_file_at    equ     data_header + SECTION_FILE_AT
+; What check_host reads of the host file, in the line's room.
+host_header     equ     line
+pe_header       equ     host_header + MZ_READ
+pe_section      equ     pe_header + PE_FILE_BYTES
+host_mark       equ     pe_section + PE_SECTION_BYTES
 
 file_bytes      equ     HEADER_BYTES + STUB_BYTES + (file_body_end - info)

@@ -5,12 +5,13 @@
 #include "platform/dos/argument_vector.h"
 
 #include "platform/dos/argument_memory.h"
-#include "platform/dos/bytes.h"
 #include "platform/dos/command_split.h"
 #include "platform/dos/dos_calls.h"
 #include "platform/dos/machine.h"
+#include "platform/dos/test_hooks.h"
 #include "platform/dos/wildcards.h"
 #include "platform/services.h"
+#include "text/text.h"
 
 namespace dos {
 namespace {
@@ -142,15 +143,15 @@ std::uint32_t program_name_end(const char* line, std::uint32_t length, std::uint
 // Whether the arguments of CMDLINE (the text after the program's name) begin
 // with the tail's text, white space at the start of each aside: if not, the
 // CMDLINE is another command's, left by a parent shell.
-bool continues_tail(const char* arguments, std::uint32_t length, const char* tail, std::uint32_t tail_length)
+bool continues_tail(const char* after_name, std::uint32_t length, const char* tail, std::uint32_t tail_length)
 {
     std::uint32_t a = 0;
     std::uint32_t t = 0;
-    while (a < length && is_white_space(arguments[a])) ++a;
+    while (a < length && is_white_space(after_name[a])) ++a;
     while (t < tail_length && is_white_space(tail[t])) ++t;
     if (length - a < tail_length - t) return false;
     for (; t < tail_length; ++t, ++a) {
-        if (arguments[a] != tail[t]) return false;
+        if (after_name[a] != tail[t]) return false;
     }
     return true;
 }
@@ -186,8 +187,8 @@ void build_argument_vector()
     add_text(tail, length, chain);
 }
 
-// For tests only (declared in their own header): arguments after the
-// program's name; argument_text cannot tell an empty argument from none.
+// For tests only (test_hooks.h): arguments after the program's name;
+// argument_text cannot tell an empty argument from none.
 std::uint32_t argument_count()
 {
     return arguments.count == 0 ? 0 : arguments.count - 1;

@@ -8,6 +8,7 @@
 // the side gives this one back itself before that.
 #include "platform/dos/break_key.h"
 
+#include "platform/dos/dos_calls.h"
 #include "platform/dos/machine.h"
 
 namespace dos {
@@ -20,19 +21,11 @@ std::uint32_t handler_vector = 0;  // 0: not pointed at the handler
 std::uint32_t flag_linear = 0;
 std::uint16_t psp_segment = 0;
 
-std::uint16_t dos_call(std::uint8_t function)
-{
-    RealModeRegisters registers{};
-    registers.eax = std::uint32_t{function} << 8;
-    simulate_interrupt(0x21, registers);
-    return static_cast<std::uint16_t>(registers.ebx & 0xFFFF);
-}
-
 // Writes the handler into the PSP and points the vector at it, unless it
 // points there already.
 void point_vector_at_handler(std::uint16_t memory)
 {
-    if (psp_segment == 0) psp_segment = dos_call(0x62);  // BX: the PSP's segment, the program's for good
+    if (psp_segment == 0) psp_segment = dos_psp_segment();  // the program's for good
     std::uint16_t psp = psp_segment;
     std::uint32_t handler = (std::uint32_t{psp} << 16) | break_handler_at;
     std::uint32_t vector = read_dword(memory, break_vector);
@@ -52,7 +45,7 @@ bool break_key_pressed()
 {
     std::uint16_t memory = startup_info().linear_memory_selector;
     if (memory != 0) point_vector_at_handler(memory);
-    dos_call(0x0B);
+    dos_input_status();
     if (memory == 0 || handler_vector == 0) return false;
     std::uint8_t noted = 0;
     read_memory(memory, flag_linear, &noted, 1);

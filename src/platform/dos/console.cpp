@@ -5,6 +5,7 @@
 #include "platform/dos/dos_calls.h"
 #include "platform/dos/machine.h"
 #include "platform/dos/pc_facts.h"
+#include "platform/dos/test_hooks.h"
 #include "platform/screen_text.h"
 #include "platform/services.h"
 
@@ -207,7 +208,7 @@ void show(const char* bytes, std::uint32_t length, bool line_end)
 
 }  // namespace
 
-// For tests only (declared in their own header): a run chooses the mode once.
+// For tests only (test_hooks.h): a run chooses the mode once.
 void reset_console()
 {
     chosen_mode = ConsoleMode::undecided;

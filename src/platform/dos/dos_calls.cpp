@@ -168,6 +168,19 @@ DosResult dos_find_next()
     return call_dos(registers);
 }
 
+std::uint16_t dos_psp_segment()
+{
+    RealModeRegisters registers = registers_for(0x62);
+    simulate_interrupt(0x21, registers);
+    return static_cast<std::uint16_t>(registers.ebx & 0xFFFF);
+}
+
+void dos_input_status()
+{
+    RealModeRegisters registers = registers_for(0x0B);
+    simulate_interrupt(0x21, registers);
+}
+
 std::uint32_t write_to_handle(std::uint16_t handle, const void* bytes, std::uint32_t length)
 {
     const auto* source = static_cast<const char*>(bytes);

@@ -46,6 +46,11 @@ DosResult dos_device_information(std::uint16_t handle, std::uint16_t& informatio
 // Find first/next with the find record (DTA) at transfer_find_offset.
 DosResult dos_find_first(const char* pattern, std::uint32_t length, std::uint16_t attributes);
 DosResult dos_find_next();
+// 62h: the segment of the program's PSP (BX), which DOS never refuses.
+std::uint16_t dos_psp_segment();
+// 0Bh: the input status, asked for what DOS does meanwhile: it looks for the
+// break key, whatever BREAK says.
+void dos_input_status();
 
 // Writes all bytes to a handle, a transfer buffer at a time; stops at an error
 // or when DOS takes nothing. Returns the bytes written.

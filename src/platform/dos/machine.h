@@ -39,7 +39,7 @@ struct StartupInfo {
     std::uint16_t linear_memory_selector;
     // The transfer buffer in conventional memory, for data that DOS reads or writes.
     std::uint16_t transfer_buffer_segment;  // real-mode segment; offset 0
-    std::uint32_t transfer_buffer_size;     // 16 KiB
+    std::uint32_t transfer_buffer_size;     // bytes, a setting of the loader
     // A selector whose base is the transfer buffer (DPMI 0002h on its segment),
     // set up by the run time before start_program: DOS calls can move data even
     // when the start-up cannot get its own selector and must say so on handle 2.

@@ -1,7 +1,7 @@
 // The PC's and DOS's own numbers, one definition for the DOS side, which reads
 // them, and the stand-in PC, which keeps them: the BIOS data area, text memory,
-// the standard handles, device information, DOS's error codes and the find
-// record's layout.
+// the standard handles, device information, DOS's error codes, the answer to a
+// critical error and the find record's layout.
 #pragma once
 
 #include <cstdint>
@@ -47,6 +47,13 @@ constexpr std::uint16_t error_no_more_files = 0x12;
 constexpr std::uint16_t error_seek = 0x19;
 constexpr std::uint16_t error_read_fault = 0x1E;
 constexpr std::uint16_t error_file_exists = 0x50;
+constexpr std::uint16_t error_fail_on_critical = 0x53;  // the call failed because interrupt 24h answered Fail
+
+// ---- A critical error (no disk, a write-protected disk): DOS's
+// interrupt and the handler's answer in AL that makes the DOS call fail
+// (DOS 3.0 and later).
+constexpr std::uint8_t critical_error_interrupt = 0x24;
+constexpr std::uint8_t critical_answer_fail = 3;
 
 // ---- The find record that 4Eh/4Fh fill in (the disk transfer area).
 constexpr std::uint32_t find_record_size = 43;

@@ -3,12 +3,12 @@
 #include "platform/dos/process_end.h"
 
 #include "platform/dos/break_key.h"
-#include "platform/dos/bytes.h"
 #include "platform/dos/dos_calls.h"
 #include "platform/dos/machine.h"
 #include "platform/dos/pc_facts.h"
 #include "platform/dos/streams.h"
 #include "platform/services.h"
+#include "text/text.h"
 
 namespace dos {
 namespace {

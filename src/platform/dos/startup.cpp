@@ -1,8 +1,10 @@
-// The start of the DOS build: the selector for conventional memory, the
-// argument vector, then the driver.
+// The start of the DOS build: the selector for conventional memory, disk
+// errors held, the argument vector, then the driver.
 #include "platform/dos/argument_vector.h"
+#include "platform/dos/critical_error.h"
 #include "platform/dos/machine.h"
 #include "platform/dos/process_end.h"
+#include "platform/dos/test_hooks.h"
 #include "platform/return_codes.h"
 #include "run/driver.h"
 
@@ -15,7 +17,7 @@ constexpr std::uint32_t conventional_memory_limit = 0x10FFFF;  // 1 MiB and the 
 
 // DPMI 0000h and 0008h: a selector for conventional memory (base 0, limit
 // 0x10FFFF), published in the start-up block; false when the host has none.
-// Tests take it as the start does (their own header declares it).
+// Tests take it as the start does (test_hooks.h).
 bool take_conventional_memory_selector()
 {
     std::uint16_t selector = 0;
@@ -33,6 +35,8 @@ void start_program()
     if (!take_conventional_memory_selector()) {
         end_with_message(platform::no_selector_line, platform::return_code_no_descriptors);
     }
+    // Before the first file call: a response file may sit on a floppy.
+    hold_critical_errors();
     build_argument_vector();
     run_driver();
 }

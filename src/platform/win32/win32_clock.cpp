@@ -3,7 +3,9 @@
 // 1/18.2 second.
 #include <cmath>
 
+#include "platform/dos/pc_facts.h"
 #include "platform/services.h"
+#include "platform/win32/test_hooks.h"
 #include "platform/win32/win32_api.h"
 
 namespace {
@@ -22,6 +24,19 @@ platform::TickCount last_ticks = 0;
 constexpr std::uint32_t wrap_drop = 0x80000000u;
 std::uint32_t last_milliseconds = 0;
 std::uint64_t wrapped_milliseconds = 0;
+// Under HX on DOS both counters come from the BIOS's tick count of the day
+// and start again at 0 at midnight, as the BIOS's does (pc_facts.h): the
+// performance counter at 65,536 counts a BIOS tick, the tick count at 55 ms
+// a tick (measured on FreeDOS). A reading that falls by more than half such
+// a day is that restart, and the clock adds the day, as dosdigest's clock
+// does; Windows' own counters never fall so far.
+constexpr std::int64_t counts_per_bios_tick = 65536;
+constexpr std::uint32_t milliseconds_per_bios_tick = 55;
+constexpr std::int64_t counter_day = std::int64_t{dos::ticks_per_day} * counts_per_bios_tick;
+constexpr std::uint32_t tick_count_day = dos::ticks_per_day * milliseconds_per_bios_tick;
+static_assert(tick_count_day < wrap_drop, "a day's fall is told from the 2^32 ms wrap");
+std::int64_t last_count = 0;
+std::int64_t passed_days_counts = 0;
 
 // Double constants, as the scaling has always used them; the arithmetic itself
 // runs in extended precision.
@@ -35,7 +50,7 @@ namespace win32 {
 
 // The tick reading for a number of seconds: s * 18.2 + 0.5 in extended
 // precision, rounded to the nearest integer (ties to even). Tests reach it,
-// and read_seconds, through their own header (tests/win32/side_internals.h).
+// and read_seconds, through test_hooks.h.
 platform::TickCount ticks_from_seconds(long double seconds)
 {
     long double ticks = seconds * static_cast<long double>(ticks_per_second) + static_cast<long double>(half_tick);
@@ -50,8 +65,7 @@ platform::TickCount ticks_from_seconds(long double seconds)
 #endif
 }
 
-// The clock's reading in seconds; declared for the HX clock probe in the
-// tests' own header (tests/win32/side_internals.h).
+// The clock's reading in seconds; the HX clock probe reads it (test_hooks.h).
 long double read_seconds()
 {
     if (clock_source == ClockSource::not_chosen) {
@@ -66,18 +80,26 @@ long double read_seconds()
     if (clock_source == ClockSource::performance_counter) {
         LARGE_INTEGER count;
         QueryPerformanceCounter(&count);  // its result flag tells nothing more
-        return static_cast<long double>(count.QuadPart) * static_cast<long double>(seconds_per_count);
+        if (last_count - count.QuadPart > counter_day / 2) passed_days_counts += counter_day;
+        last_count = count.QuadPart;
+        return static_cast<long double>(count.QuadPart + passed_days_counts) *
+               static_cast<long double>(seconds_per_count);
     }
     std::uint32_t milliseconds = GetTickCount();
-    if (milliseconds < last_milliseconds && last_milliseconds - milliseconds >= wrap_drop) {
-        wrapped_milliseconds += std::uint64_t{1} << 32;
+    if (milliseconds < last_milliseconds) {
+        std::uint32_t fall = last_milliseconds - milliseconds;
+        if (fall >= wrap_drop) {
+            wrapped_milliseconds += std::uint64_t{1} << 32;
+        } else if (fall > tick_count_day / 2) {
+            wrapped_milliseconds += tick_count_day;
+        }
     }
     last_milliseconds = milliseconds;
     return static_cast<long double>(static_cast<std::int64_t>(wrapped_milliseconds + milliseconds)) *
            static_cast<long double>(seconds_per_millisecond);
 }
 
-// For tests only (declared in their own header): the source is chosen once a run.
+// For tests only (test_hooks.h): the source is chosen once a run.
 void forget_clock_source()
 {
     clock_source = ClockSource::not_chosen;
@@ -85,6 +107,8 @@ void forget_clock_source()
     last_ticks = 0;
     last_milliseconds = 0;
     wrapped_milliseconds = 0;
+    last_count = 0;
+    passed_days_counts = 0;
 }
 
 }  // namespace win32

@@ -6,6 +6,7 @@
 #include "platform/services.h"
 #include "platform/win32/win32_api.h"
 #include "platform/screen_text.h"
+#include "platform/win32/test_hooks.h"
 #include "platform/win32/win32_side.h"
 
 namespace {
@@ -205,7 +206,7 @@ void print_empty_line()
 
 namespace win32 {
 
-// For tests only (declared in their own header): the mode is chosen once a run.
+// For tests only (test_hooks.h): the mode is chosen once a run.
 void forget_console_mode()
 {
     console_mode = ConsoleMode::not_chosen;

@@ -4,6 +4,10 @@
 
 #include "platform/services.h"
 
+// The process's entry (the linker's --entry), in place of a C run time's
+// start-up: win32_entry.cpp.
+extern "C" [[noreturn]] void windigest_entry();
+
 namespace win32 {
 
 // The start-up: the vector from __getmainargs, then the driver; never returns.

@@ -1,5 +1,5 @@
-// The start-up of windigest: the argument vector from msvcrt, with wildcards
-// expanded, then the driver. windigest.exe's entry calls it (win32_entry.cpp),
+// The start-up of windigest: critical errors failed, the argument vector from
+// msvcrt, with wildcards expanded, then the driver. windigest.exe's entry calls it (win32_entry.cpp),
 // the native build's main likewise.
 #include "platform/win32/win32_api.h"
 #include "platform/win32/win32_side.h"
@@ -9,6 +9,10 @@ namespace win32 {
 
 void start_program()
 {
+    // A drive with no disk or a write-protected disk fails the call, so the
+    // program reports the file itself: no "There is no disk in the drive"
+    // box on Windows. First: the wildcards below may name such a drive.
+    SetErrorMode(SEM_FAILCRITICALERRORS);
     int count = 0;
     char** texts = nullptr;
     char** environment = nullptr;

@@ -31,9 +31,21 @@ int fseek(Stream* stream, std::int32_t offset, int origin)
     return crt::fseek(file_of(stream), offset, origin == seek_end ? crt::seek_end : crt::seek_set);
 }
 
+// msvcrt's ftell gives a long: past 2 GiB Windows' refuses, but Wine's gives
+// the position modulo 2^32 (4 GiB + 1 byte reads as 1). The descriptor's
+// position in 64 bits (_telli64, in every msvcrt.dll) tells which: the
+// stream stands within its buffer of the descriptor, far less than 2^31
+// away, so the one position of those low 32 bits near the descriptor's is
+// the stream's. From 2 GiB on the answer is the failure, -1.
 std::int32_t ftell(Stream* stream)
 {
-    return static_cast<std::int32_t>(crt::ftell(file_of(stream)));
+    long low = crt::ftell(file_of(stream));
+    if (low == -1) return -1;
+    std::int64_t descriptor = crt::_telli64(crt::_fileno(file_of(stream)));
+    if (descriptor < 0) return -1;
+    auto apart = static_cast<std::int32_t>(static_cast<std::uint32_t>(low) - static_cast<std::uint32_t>(descriptor));
+    std::int64_t position = descriptor + apart;
+    return position < 0 || position > INT32_MAX ? -1 : static_cast<std::int32_t>(position);
 }
 
 std::uint32_t fread(void* buffer, std::uint32_t size, std::uint32_t count, Stream* stream)

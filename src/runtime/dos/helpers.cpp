@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <new>
 
+#include "platform/compiler_calls.h"
 #include "platform/dos/machine.h"
 #include "runtime/dos/divide.h"
 #include "runtime/dos/dpmi.h"

@@ -1,8 +1,10 @@
 // The DOS side's machine (platform/dos/machine.h) on a real DPMI host: DPMI
 // calls, memory through selectors with segment overrides, the PSP and the
-// environment as the loader left them, the heap, the end of the program.
+// environment as the loader left them, the end of the program (the side's
+// memory over the heap: program_memory.cpp).
 #include "platform/dos/machine.h"
 
+#include "platform/compiler_calls.h"
 #include "platform/dos/pc_facts.h"
 #include "platform/return_codes.h"
 #include "runtime/dos/dpmi.h"
@@ -174,19 +176,6 @@ const char* environment()
     static char* copy = nullptr;
     if (copy == nullptr) copy = runtime::copy_environment();
     return copy != nullptr ? copy : "\0";
-}
-
-void* allocate_memory(std::uint32_t size)
-{
-    return runtime::heap_allocate(runtime::program_heap, size);
-}
-
-void free_memory(void* block)
-{
-    if (!runtime::heap_free(runtime::program_heap, block)) {
-        runtime::write_error(platform::memory_damaged_line);
-        terminate(platform::return_code_failed);
-    }
 }
 
 void terminate(std::uint8_t return_code)

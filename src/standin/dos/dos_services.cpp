@@ -1,6 +1,7 @@
 // Interrupt 21h on the stand-in PC: the file, device, find and end functions
 // that the DOS side calls, with DOS's registers, errors and quirks (32-bit file
-// positions, a write of 0 bytes cuts the file, a full disk writes short).
+// positions, a write of 0 bytes cuts the file, a full disk writes short, a
+// drive with no disk or a write-protected one calls interrupt 24h).
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 
@@ -92,6 +94,42 @@ bool fits_dos(const std::string& name)
     std::size_t rest = name.size() - (drive ? 2 : 0);
     bool rooted = rest > 0 && (name[drive ? 2 : 0] == '\\' || name[drive ? 2 : 0] == '/');
     return 2 + (rooted ? 0 : 1) + rest <= longest_full_name;
+}
+
+// ---- Critical errors (switches DOSDIGEST_FAULT_EMPTY_DRIVE and _PROTECTED_DRIVE).
+
+// The drive a name is on; the current drive is always C:.
+char drive_of(const std::string& dos_name)
+{
+    if (dos_name.size() < 2 || dos_name[1] != ':') return 'C';
+    return static_cast<char>(ascii_upper(dos_name[0]));
+}
+
+bool on_empty_drive(const std::string& dos_name) { return drive_of(dos_name) == pc().switches.empty_drive; }
+bool on_protected_drive(const std::string& dos_name)
+{
+    return drive_of(dos_name) == pc().switches.protected_drive;
+}
+
+// DOS calls the real-mode handler of interrupt 24h. The stand-in runs the one
+// handler the side may hold there, "mov al, imm8" (B0) and "iret" (CF), and
+// fails the call with error 83 when it answers Fail. Any other vector is the
+// DPMI host's own path, which HDPMI32 in raw mode ends in an exception: the
+// program is stopped there with 255, as the host stops it.
+void critical_error(dos::RealModeRegisters& registers, char drive)
+{
+    constexpr std::uint32_t critical_vector = dos::critical_error_interrupt * 4;
+    std::uint16_t offset = peek_word(critical_vector);
+    std::uint16_t segment = peek_word(critical_vector + 2);
+    std::uint32_t at = std::uint32_t{segment} * 16 + offset;
+    bool handled = (segment != 0 || offset != 0) && peek(at) == 0xB0 && peek(at + 2) == 0xCF;
+    if (handled && peek(at + 1) == dos::critical_answer_fail) return fail(registers, dos::error_fail_on_critical);
+    std::fprintf(stderr, "standin: a critical error on drive %c: went to %s (vector 24h %04X:%04X)\n", drive,
+                 handled ? "a handler whose answer is not modelled" : "the DPMI host, which stops the program",
+                 segment, offset);
+    terminal_finish();
+    std::fflush(stdout);
+    std::exit(255);
 }
 
 OpenFile* file_of(const dos::RealModeRegisters& registers)
@@ -181,6 +219,10 @@ void open_file(dos::RealModeRegisters& registers, std::uint8_t function)
         pc().files[handle].device = device;
         return;
     }
+    bool writes = function == 0x5B || (low_byte(registers.eax) & 7) != 0;
+    if (on_empty_drive(dos_name) || (writes && on_protected_drive(dos_name))) {
+        return critical_error(registers, drive_of(dos_name));
+    }
     if (!resolve_name(dos_name, path, found)) return fail(registers, dos::error_path_not_found);
     if (function == 0x5B && !pc().switches.race_name.empty()) {
         std::string racer = pc().switches.race_name;
@@ -224,6 +266,9 @@ void delete_file(dos::RealModeRegisters& registers)
     std::string dos_name = name_at(registers);
     std::string path;
     bool found = false;
+    if (fits_dos(dos_name) && (on_empty_drive(dos_name) || on_protected_drive(dos_name))) {
+        return critical_error(registers, drive_of(dos_name));
+    }
     if (!fits_dos(dos_name) || !resolve_name(dos_name, path, found)) return fail(registers, dos::error_path_not_found);
     if (!found) return fail(registers, dos::error_file_not_found);
     if (is_directory(path) || ::unlink(path.c_str()) != 0) return fail(registers, dos::error_access_denied);
@@ -423,6 +468,7 @@ void find_first(dos::RealModeRegisters& registers)
 {
     std::string pattern = name_at(registers);
     if (!fits_dos(pattern)) return fail(registers, dos::error_path_not_found);
+    if (on_empty_drive(pattern)) return critical_error(registers, drive_of(pattern));
     std::replace(pattern.begin(), pattern.end(), '\\', '/');
     std::size_t slash = pattern.rfind('/');
     std::string directory_name = slash == std::string::npos ? "" : pattern.substr(0, slash + 1);

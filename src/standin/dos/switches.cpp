@@ -48,6 +48,8 @@ Switches switches_from_environment()
     switches.disk_free = number("DOSDIGEST_FAULT_DISK_FREE", -1);
     switches.close_fails = switch_flag("DOSDIGEST_FAULT_CLOSE");
     if (const char* race = std::getenv("DOSDIGEST_FAULT_RACE")) switches.race_name = race;
+    switches.empty_drive = switch_drive("DOSDIGEST_FAULT_EMPTY_DRIVE");
+    switches.protected_drive = switch_drive("DOSDIGEST_FAULT_PROTECTED_DRIVE");
     switches.screen_mode = static_cast<int>(number("DOSDIGEST_SCREEN_MODE", -1));
     switches.device_info = static_cast<int>(number("DOSDIGEST_DEVICE_INFO", -1));
     switches.shell_sets_no_cmdline = switch_flag("DOSDIGEST_SHELL_NO_CMDLINE");

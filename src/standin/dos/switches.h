@@ -10,6 +10,10 @@
 //   DOSDIGEST_FAULT_DISK_FREE=n       files take n more bytes; then writes come back short
 //   DOSDIGEST_FAULT_CLOSE=1           closing a file opened for writing reports failure
 //   DOSDIGEST_FAULT_RACE=NAME         a file NAME appears just before its create-new (once)
+//   DOSDIGEST_FAULT_EMPTY_DRIVE=L     drive L has no disk: every call that names it meets
+//                                     a critical error (interrupt 24h)
+//   DOSDIGEST_FAULT_PROTECTED_DRIVE=L drive L's disk is write-protected: reads go on,
+//                                     creating, writing or deleting meets a critical error
 //   DOSDIGEST_SCREEN_MODE=m           handle 1 is the console whatever it is, in video
 //                                     mode m (3 colour text, 7 monochrome, 0x12 graphics);
 //                                     off a terminal the screen is printed at the end
@@ -43,6 +47,8 @@ struct Switches {
     std::int64_t disk_free = -1;      // -1: the disk never fills
     bool close_fails = false;
     std::string race_name;            // empty: no race
+    char empty_drive = 0;             // a drive letter, upper case; 0: none
+    char protected_drive = 0;
     int screen_mode = -1;             // -1: handle 1 is what the host's stdout is
     int device_info = -1;             // -1: from handle 1's kind
     bool shell_sets_no_cmdline = false;

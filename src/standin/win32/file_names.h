@@ -7,6 +7,10 @@
 
 namespace standin {
 
+// Whether the process asked that critical errors fail the call
+// (SetErrorMode with SEM_FAILCRITICALERRORS).
+bool critical_errors_fail();
+
 // ASCII case folding, as Windows compares names.
 bool same_name(const std::string& a, const std::string& b);
 

@@ -7,6 +7,7 @@
 using BOOL = int;
 using BYTE = std::uint8_t;
 using WORD = std::uint16_t;
+using UINT = unsigned int;
 using DWORD = std::uint32_t;
 using SHORT = std::int16_t;
 using LONG = std::int32_t;
@@ -90,6 +91,10 @@ constexpr DWORD FILE_TYPE_DISK = 1;
 constexpr DWORD FILE_TYPE_CHAR = 2;
 constexpr DWORD FILE_TYPE_PIPE = 3;
 DWORD GetFileType(HANDLE hFile);
+// ---- Errors: a critical error (no disk, a write-protected disk) fails the
+// call instead of asking the user. Returns the mode before.
+constexpr UINT SEM_FAILCRITICALERRORS = 0x0001;
+UINT SetErrorMode(UINT uMode);
 
 // ---- Console screen buffers.
 BOOL GetConsoleScreenBufferInfo(HANDLE hConsoleOutput, PCONSOLE_SCREEN_BUFFER_INFO lpConsoleScreenBufferInfo);

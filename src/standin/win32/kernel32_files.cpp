@@ -1,9 +1,27 @@
 // kernel32's file functions that windigest calls by name: DeleteFileA, over
-// the stand-in's Windows names.
+// the stand-in's Windows names, and SetErrorMode, which the opens read.
 #include <unistd.h>
 
 #include "standin/win32/file_names.h"
 #include "standin/win32/kernel32.h"
+
+namespace {
+
+UINT error_mode = 0;  // a process starts with the system's boxes
+
+}  // namespace
+
+bool standin::critical_errors_fail()
+{
+    return (error_mode & SEM_FAILCRITICALERRORS) != 0;
+}
+
+UINT SetErrorMode(UINT uMode)
+{
+    UINT before = error_mode;
+    error_mode = uMode;
+    return before;
+}
 
 BOOL DeleteFileA(const char* lpFileName)
 {

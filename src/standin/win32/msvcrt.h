@@ -46,6 +46,8 @@ int fclose(FILE* stream);
 int _open(const char* name, int flags, int permissions = 0);
 int _close(int fd);
 FILE* _fdopen(int fd, const char* mode);
+int _fileno(FILE* stream);
+std::int64_t _telli64(int fd);  // the descriptor's position; -1 on failure
 
 int toupper(int c);
 char* _ultoa(std::uint32_t value, char* buffer, int radix);

@@ -1,13 +1,15 @@
 // msvcrt's buffered streams over POSIX descriptors, with the Windows traits the
 // program meets: Windows names and devices (file_names.h), no opening of
 // directories, 32-bit fseek and ftell offsets (reading itself goes on past
-// 2 GiB), and the file faults of switches.h.
+// 2 GiB; _telli64 gives a descriptor's position in 64 bits), and the file
+// faults of switches.h.
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -16,6 +18,7 @@
 #include "standin/win32/file_names.h"
 #include "standin/win32/msvcrt.h"
 #include "standin/win32/switches.h"
+#include "text/text.h"
 
 namespace crt {
 
@@ -92,11 +95,41 @@ bool names_something(std::string path)
     return ::lstat(path.c_str(), &info) == 0;
 }
 
+// The drives of switches.h with a critical error. True when an open of name
+// meets one and the process asked for it to fail the call; msvcrt's errno
+// for ERROR_NOT_READY and ERROR_WRITE_PROTECT is EACCES. Without that the
+// system would ask the user (HX's host stops the program there): the
+// stand-in stops it with 255. A read on the protected drive is a read of the
+// current directory's file: on_c receives the name without the drive.
+bool meets_critical_error(const char* name, int flags, std::string& on_c)
+{
+    const standin::Win32Switches& s = standin::switches();
+    if (name[0] == 0 || name[1] != ':') return false;
+    char drive = ascii_upper(name[0]);
+    bool writes = (flags & (O_WRONLY | O_RDWR | O_CREAT | O_TRUNC)) != 0;
+    if (drive == s.protected_drive && !writes) {
+        on_c = name + 2;
+        return false;
+    }
+    if (drive != s.empty_drive && drive != s.protected_drive) return false;
+    if (standin::critical_errors_fail()) return true;
+    std::fprintf(stderr, "standin: a critical error on drive %c: and no SetErrorMode: the system asks the user\n",
+                 drive);
+    std::fflush(stdout);
+    std::_Exit(255);
+}
+
 // The descriptor for a Windows name, or -1 with msvcrt's errno: EINVAL for a
 // refused name, ENOENT for what is not there, EBADF for the console, which
 // cannot be opened by name without one.
 int open_host(const char* name, int flags, mode_t permissions)
 {
+    std::string on_c;
+    if (meets_critical_error(name, flags, on_c)) {
+        errno = EACCES;
+        return -1;
+    }
+    if (!on_c.empty()) name = on_c.c_str();
     standin::HostName host = standin::host_name(name);
     switch (host.target) {
     case standin::HostTarget::refused: errno = EINVAL; return -1;
@@ -286,7 +319,22 @@ FILE* _fdopen(int fd, const char* mode)
         errno = EINVAL;
         return nullptr;
     }
+    if (standin::switches().fdopen_fails) {
+        errno = ENOMEM;
+        return nullptr;
+    }
     return new_stream(fd, mode);
+}
+
+int _fileno(FILE* stream)
+{
+    return stream == nullptr ? -1 : stream->fd;
+}
+
+std::int64_t _telli64(int fd)
+{
+    off_t at = ::lseek(fd, 0, SEEK_CUR);
+    return at < 0 ? -1 : static_cast<std::int64_t>(at);
 }
 
 int setvbuf(FILE* stream, char* buffer, int mode, std::size_t size)
@@ -412,6 +460,7 @@ std::int32_t ftell(FILE* stream)
 {
     if (stream == nullptr) return -1;
     std::uint64_t position = logical_position(stream);
+    if (standin::switches().ftell_wraps) return static_cast<std::int32_t>(static_cast<std::uint32_t>(position));
     if (position > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) {
         errno = EINVAL;
         return -1;

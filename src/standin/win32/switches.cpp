@@ -38,8 +38,12 @@ Win32Switches switches_from_environment()
     s.close_fails = switch_flag("WINDIGEST_FAULT_CLOSE");
     s.disk_full = switch_flag("WINDIGEST_FAULT_DISK_FULL");
     s.close_hides_failure = switch_flag("WINDIGEST_FAULT_CLOSE_HIDES_FAILURE");
+    s.fdopen_fails = switch_flag("WINDIGEST_FAULT_FDOPEN");
+    s.ftell_wraps = switch_flag("WINDIGEST_FAULT_FTELL_WRAPS");
     std::int64_t races = 0;
     if (switch_number("WINDIGEST_FAULT_RACE", races) && races > 0) s.races = static_cast<unsigned>(races);
+    s.empty_drive = switch_drive("WINDIGEST_FAULT_EMPTY_DRIVE");
+    s.protected_drive = switch_drive("WINDIGEST_FAULT_PROTECTED_DRIVE");
     switch_number("WINDIGEST_FAULT_OUTPUT_FAILS_AFTER", s.output_fails_after);
     switch_number("WINDIGEST_FAULT_OUTPUT_STALLS_AFTER", s.output_stalls_after);
     switch_number("WINDIGEST_OUTPUT_CALL_LIMIT", s.output_call_limit);

@@ -13,9 +13,20 @@
 //   WINDIGEST_FAULT_DISK_FULL=1       every write to a file fails (no space)
 //   WINDIGEST_FAULT_CLOSE_HIDES_FAILURE=1  fclose reports success even when writing
 //                                     its buffer failed (as one msvcrt does)
+//   WINDIGEST_FAULT_FDOPEN=1          _fdopen fails (no memory for the stream)
+//   WINDIGEST_FAULT_FTELL_WRAPS=1     ftell gives a position past 2 GiB modulo 2^32,
+//                                     as Wine's msvcrt does, instead of failing
 //   WINDIGEST_FAULT_RACE=<n>          the next n exclusive creates (_open with
 //                                     _O_CREAT | _O_EXCL) find that a file of the
 //                                     name has just appeared, holding race_text
+//   WINDIGEST_FAULT_EMPTY_DRIVE=<L>   drive L has no disk: every open of a name on it
+//                                     meets a critical error
+//   WINDIGEST_FAULT_PROTECTED_DRIVE=<L> drive L holds a write-protected disk with the
+//                                     current directory's files: reads go on, an
+//                                     open that writes meets a critical error
+//     (a critical error fails the open with EACCES once SetErrorMode asked for
+//     it; otherwise the system would ask the user, and the stand-in stops the
+//     program with 255)
 //   WINDIGEST_FAULT_OUTPUT_FAILS_AFTER=<n>   WriteFile on standard output fails
 //                                     once n bytes have gone out
 //   WINDIGEST_FAULT_OUTPUT_STALLS_AFTER=<n>  ... reports success with 0 bytes
@@ -47,7 +58,11 @@ struct Win32Switches {
     bool close_fails = false;
     bool disk_full = false;
     bool close_hides_failure = false;
+    bool fdopen_fails = false;
+    bool ftell_wraps = false;
     unsigned races = 0;
+    char empty_drive = 0;  // a drive letter, upper case; 0: none
+    char protected_drive = 0;
 
     // Standard output (WriteFile).
     std::int64_t output_fails_after = -1;

@@ -5,9 +5,9 @@
 #include <cstdint>
 
 #include "platform/services.h"
+#include "platform/win32/test_hooks.h"
 #include "platform/win32/win32_api.h"
 #include "platform/win32/win32_side.h"
-#include "../../win32/side_internals.h"
 
 namespace {
 

@@ -9,7 +9,11 @@ counts at the given frequency within 5%, and no reading may go backwards.
 Then windigest itself times a run that takes over 1.5 s (8 MiB: on an
 emulated CPU held at 20,000 cycles a millisecond in DOSBox, whatever the
 host; about 3 MB/s in QEMU without KVM) and its time line must show it: the
-seconds and a throughput that agree with the size.
+seconds and a throughput that agree with the size. On FreeDOS, where HX's
+counters start again at 0 with the BIOS's tick count at midnight, a run
+started 30 ticks before it (SETTICK.COM) must show its real time too: the
+time between SETTICK's setting and its reading afterwards, less what DOS
+and HX take to start and end the program.
 
     hx_clock_test.py --probe hx_clock_probe.exe --exe windigest.exe --dll msvcrt.dll
                      [--runner dosbox|freedos]
@@ -18,11 +22,21 @@ import argparse
 import re
 import sys
 
+from tests.harness import freedos_session as fd
 from tests.harness import hx_session as hx
 from tests.harness.support import report
 
 FREQUENCY = 1193180
 BIG = bytes(range(256)) * (8 * 4096)
+# Across midnight: 24 MiB, about 5 s under HX on FreeDOS (measured), begun
+# about a second before it. The BIOS's tick count of a day and its rate.
+ACROSS = bytes(range(256)) * (24 * 4096)
+TICKS_PER_DAY = 0x1800B0
+TICKS_PER_SECOND = 1193180 / 65536
+BEFORE_MIDNIGHT = 30
+# What DOS and HX take around the run, within SETTICK's two readings: about
+# 0.7 s measured; the run may show up to this much less than they span.
+START_AND_END = 3
 
 
 # Steps back of the clock, in ticks, that each platform shows: none in DOSBox;
@@ -55,6 +69,37 @@ def judge(values, runner):
     return problems
 
 
+def time_line(output):
+    """The seconds and KiB/s of a run's time line, or None."""
+    match = re.search(rb"\r\n([^\r\n]*<===>[^\r\n]*)\r\n\r\n$", output)
+    line = match.group(1) if match else b""
+    timed = re.fullmatch(rb"(\d+) s <===> (\d+) KiB/s !!!( BUH it's slooooooooow !!!)?", line)
+    return line, (int(timed.group(1)), int(timed.group(2))) if timed else None
+
+
+def across_midnight_problems(set_tick, run, read_tick):
+    """A run between SETTICK's setting 30 ticks before midnight and its
+    reading of the count afterwards: its time line shows the time between,
+    less at most START_AND_END, and a throughput that agrees with it."""
+    problems = []
+    count = (read_tick.output or b"").strip()
+    if set_tick.errorlevel != 0 or not count.isdigit() or int(count) >= TICKS_PER_DAY - BEFORE_MIDNIGHT:
+        return ["SETTICK: errorlevel %s, the count afterwards %r: it did not pass midnight"
+                % (set_tick.errorlevel, count)]
+    spanned = (BEFORE_MIDNIGHT + int(count)) / TICKS_PER_SECOND
+    line, timed = time_line(run.output or b"")
+    if not timed:
+        return ["the time line of the run across midnight reads %r (%.1f s between the readings)"
+                % (line, spanned)]
+    seconds, rate = timed
+    if not spanned - START_AND_END <= seconds <= spanned + 1:
+        problems.append("the run across midnight shows %d s; %.1f s passed between the readings" % (seconds, spanned))
+    kib = len(ACROSS) / 1024
+    if rate == 0 or abs(kib / rate - seconds) > 1:
+        problems.append("%d KiB at %d KiB/s does not take %d s" % (kib, rate, seconds))
+    return problems
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--probe", required=True)
@@ -63,9 +108,14 @@ def main():
     hx.add_runner_argument(parser)
     args = parser.parse_args()
     hx_dir = hx.hx_or_skip("windigest's clock under HX (%s)" % hx.RUNNERS[args.runner], args.runner)
-    platform = hx.Platform(args.runner, hx_dir, args.exe, args.dll, beside={"CLOCK.EXE": args.probe})
-    dones, problem, said = platform.run([hx.Step([], program=b"\\CLOCK.EXE"),
-                                         hx.Step([b"BIG.BIN"], {"BIG.BIN": BIG})], cycles="fixed 20000")
+    beside = {"CLOCK.EXE": args.probe}
+    steps = [hx.Step([], program=b"\\CLOCK.EXE"), hx.Step([b"BIG.BIN"], {"BIG.BIN": BIG})]
+    if args.runner == "freedos":
+        beside["SETTICK.COM"] = fd.helper("settick")
+        steps += [hx.Step([b"%d" % (TICKS_PER_DAY - BEFORE_MIDNIGHT)], program=b"\\SETTICK.COM"),
+                  hx.Step([b"ACROSS.BIN"], {"ACROSS.BIN": ACROSS}), hx.Step([], program=b"\\SETTICK.COM")]
+    platform = hx.Platform(args.runner, hx_dir, args.exe, args.dll, beside=beside)
+    dones, problem, said = platform.run(steps, cycles="fixed 20000")
     failed = 0
 
     text = (dones[0].output or b"").decode("latin-1")
@@ -77,19 +127,20 @@ def main():
     problems = judge(values, args.runner) if values else ["the probe printed nothing"]
     failed += report("clock probe: %s" % text.replace("\r\n", "; ").strip(), problems)
 
-    run = dones[1].output or b""
-    match = re.search(rb"\r\n([^\r\n]*<===>[^\r\n]*)\r\n\r\n$", run)
-    line = match.group(1) if match else b""
-    timed = re.fullmatch(rb"(\d+) s <===> (\d+) KiB/s !!!( BUH it's slooooooooow !!!)?", line)
+    line, timed = time_line(dones[1].output or b"")
     problems = []
     if not timed:
         problems.append("the time line of a long run reads %r" % line)
     else:
-        seconds, rate = int(timed.group(1)), int(timed.group(2))
+        seconds, rate = timed
         kib = len(BIG) / 1024
         if rate == 0 or abs(kib / rate - seconds) > 1:
             problems.append("%d KiB at %d KiB/s does not take %d s" % (kib, rate, seconds))
     failed += report("a long run is timed: %s" % line.decode("latin-1"), problems)
+    if args.runner == "freedos":
+        line, _ = time_line(dones[3].output or b"")
+        failed += report("a run across midnight is timed: %s" % line.decode("latin-1"),
+                         across_midnight_problems(*dones[2:5]))
     failed = hx.with_session(platform, failed, problem, said)
     return 1 if failed else 0
 

@@ -1,6 +1,8 @@
-// What the tests reach inside the Win32 side beyond its services: defined in
-// the side's own files (win32_console.cpp, win32_clock.cpp), declared only
-// here. Each test starts afresh, where a run chooses these once.
+// What a test may switch or read inside the Win32 side beyond its services.
+// The side defines these for its own clock and console or for tests alone;
+// tests, the HX clock probe and the fuzz targets include this header, never
+// declarations of their own. Each test starts afresh, where a run chooses the
+// console mode and the clock's source once.
 #pragma once
 
 #include "platform/services.h"
