@@ -261,7 +261,11 @@ def without_comment(line):
 def loader_reasons():
     """{text: return code} for every reason the loader prints: a text's code is
     the RC_ named nearest before it in its block (a block runs from a label to
-    the next), else after it there, else in the block of the first jump after it."""
+    the next), else after it there, else the code where the first jump after it
+    leads. A jump leads to the RC_ of its target's block; a block that leaves
+    its routine with the carry set (stc, ret: a check that hands its reason
+    back in SI) leads, at every call of that routine, to where the first jump
+    after the call goes, and all its calls must agree."""
     lines = [without_comment(line) for line in read("src", "loader", "dos", "loader.asm").split("\n")]
     codes = {}
     texts = {}
@@ -292,6 +296,30 @@ def loader_reasons():
             return None
         return codes[found[-1] if nearest_last else found[0]]
 
+    jump_line = re.compile(r"\bj\w+\s+(\.?\w+)\s*$")
+
+    def first_jump(a, b, scope):
+        """The target of the first jump in lines a to b, its local name made whole."""
+        jump = next((jump_line.search(lines[j]) for j in range(a, b) if jump_line.search(lines[j])), None)
+        if jump is None:
+            return None
+        target = jump.group(1)
+        return scope + target if target.startswith(".") else target
+
+    def code_at(target, seen=()):
+        if target in seen or target not in named:
+            return None
+        start, end, scope = named[target]
+        code = rc_in(start, end)
+        if code is not None:
+            return code
+        body = [lines[i].split() for i in range(start + 1, end) if lines[i].strip()]
+        if body[-2:] == [["stc"], ["ret"]]:
+            calls = [i for i, line in enumerate(lines) if re.match(r"\s+call\s+%s\s*$" % scope, line)]
+            found = {code_at(first_jump(i + 1, len(lines), blocks[i][2]), seen + (target,)) for i in calls}
+            return found.pop() if len(found) == 1 else None
+        return None
+
     reasons = {}
     for i, line in enumerate(lines):
         for name in re.findall(r"\bmov\s+(?:si|dx),\s*(t_\w+)\s*$", line):
@@ -300,11 +328,7 @@ def loader_reasons():
             start, end, scope = blocks[i]
             code = rc_in(start, i, nearest_last=True) or rc_in(i, end)
             if code is None:
-                jump = next(re.search(r"\bj\w+\s+(\.?\w+)\s*$", lines[j]) for j in range(i, end)
-                            if re.search(r"\bj\w+\s+(\.?\w+)\s*$", lines[j]))
-                target = jump.group(1)
-                target = scope + target if target.startswith(".") else target
-                code = rc_in(*named[target][:2])
+                code = code_at(first_jump(i, end, scope))
             reasons[texts[name]] = code
     return reasons, set(codes.values())
 
@@ -331,7 +355,7 @@ class LoaderCodesMatchLoader(unittest.TestCase):
         for text, code in self.reasons.items():
             with self.subTest(reason=text):
                 self.assertTrue(any(text in line and int(c) == code for c, line, _ in rows),
-                                "no row of code %d shows it" % code)
+                                "no row of code %s shows it" % code)
         for code, line, _ in rows:
             for shown in quoted(line):
                 with self.subTest(line=shown):
@@ -361,7 +385,7 @@ class LoaderCodesMatchLoader(unittest.TestCase):
         for text, code in self.reasons.items():
             with self.subTest(reason=text):
                 self.assertTrue(any(text in line for line in documented.get(code, [])),
-                                "the manual shows no line of code %d with it" % code)
+                                "the manual shows no line of code %s with it" % code)
         # Section 7 lists the loader's codes, each with its meaning.
         codes_section = manual[end:manual.index("8. Limits")]
         listed = {int(n) for line in codes_section for n in re.findall(r"\b(1\d\d) [A-Za-z]", line)}

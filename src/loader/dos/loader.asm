@@ -11,7 +11,7 @@
 ;           where the stack of the settings' size lies above .bss
 ;   FS      the loader's own segment: the information block at offset 0
 ; Every failure prints one line on standard output and ends with its own
-; return code (the table is in README.md, section "The loader").
+; return code (the table is in docs/platforms.md, section "The loader").
 ;
 ; Assembled by NASM into a flat file: nasm -f bin -I DIR/ loader.asm -o
 ; loader.bin, where DIR holds loader_info.inc as the build writes it.
