@@ -19,7 +19,6 @@ key stops a DOS program there, as the manual says.
 """
 import argparse
 import os
-import shutil
 import subprocess
 import sys
 import tempfile
@@ -56,43 +55,25 @@ BREAK_KEYS = ["C", "B"]  # BREAKPL.COM's Ctrl+C and Ctrl+Break
 
 def name_checks(exe, host):
     with tempfile.TemporaryDirectory(prefix="dosbox-names-") as work:
-        drive = os.path.join(work, "c")
-        os.makedirs(drive)
-        shutil.copyfile(exe, os.path.join(drive, box.PROGRAM))
-        box.put_host(host, drive)
-        subprocess.run(["nasm", "-f", "bin", "-o", os.path.join(drive, "BREAKPL.COM"), BREAK_PROBE],
-                       check=True, timeout=60)
-        commands = [b"\\BREAKPL.COM %s > \\K%s.OUT" % (key.encode(), key.encode()) for key in BREAK_KEYS]
-        for index, (_, args, files, _, _) in enumerate(NAME_ROWS):
-            folder = os.path.join(drive, "N%d" % index)
-            os.makedirs(folder)
-            for name, data in files.items():
-                if name.endswith("/"):
-                    os.makedirs(os.path.join(folder, name[:-1]))
-                else:
-                    with open(os.path.join(folder, name), "wb") as f:
-                        f.write(data)
-            commands += [b"CD \\N%d" % index, b"\\" + box.PROGRAM.encode() + b" " + args + b" > \\N%d.OUT" % index]
-        befores = [files_of(os.path.join(drive, "N%d" % i), directories=True) for i in range(len(NAME_ROWS))]
-        said = box.run(work, drive, commands)
-        checks = []
-        for index, (row, _, _, want, made) in enumerate(NAME_ROWS):
-            problems = []
-            path = os.path.join(drive, "N%d.OUT" % index)
-            printed = box.read(path) if os.path.exists(path) else None
-            if not e.timed_match(want(), printed or b""):
-                problems.append("printed %r, expected %r" % (printed, want()))
-            after = files_of(os.path.join(drive, "N%d" % index), directories=True)
-            expected = dict(befores[index], **made)
-            if after != expected:
-                problems.append("files after: %s, expected %s" % (sorted(after), sorted(expected)))
-            checks.append((row, problems))
-        for key in BREAK_KEYS:
-            path = os.path.join(drive, "K%s.OUT" % key)
-            printed = box.read(path) if os.path.exists(path) else None
-            checks.append(("break-key-%s-not-passed-to-dos" % {"C": "ctrl-c", "B": "ctrl-break"}[key],
-                           [] if printed == b"STILL RUNNING\r\n" else ["BREAKPL.COM printed %r" % printed]))
-    return checks, said
+        probe = os.path.join(work, "BREAKPL.COM")
+        subprocess.run(["nasm", "-f", "bin", "-o", probe, BREAK_PROBE], check=True, timeout=60)
+        session = box.Session(exe, beside={"HDPMI32.EXE": host, "BREAKPL.COM": probe}, directories=True)
+        runs = [box.Run([key.encode()], program=b"\\BREAKPL.COM", cwd=b"\\") for key in BREAK_KEYS]
+        runs += [box.Run(args.split(b" "), files) for _, args, files, _, _ in NAME_ROWS]
+        outcome = session.run(runs)
+    checks = []
+    for (row, _, _, want, made), result in zip(NAME_ROWS, outcome.results[len(BREAK_KEYS):]):
+        problems = [outcome.problem] if outcome.problem else []
+        if not e.timed_match(want(), result.output or b""):
+            problems.append("printed %r, expected %r" % (result.output, want()))
+        expected = dict(result.before, **made)
+        if result.after != expected:
+            problems.append("files after: %s, expected %s" % (sorted(result.after), sorted(expected)))
+        checks.append((row, problems))
+    for key, result in zip(BREAK_KEYS, outcome.results):
+        checks.append(("break-key-%s-not-passed-to-dos" % {"C": "ctrl-c", "B": "ctrl-break"}[key],
+                       [] if result.output == b"STILL RUNNING\r\n" else ["BREAKPL.COM printed %r" % result.output]))
+    return checks, outcome.console
 
 
 def main():
