@@ -26,7 +26,7 @@ FAILED_CI = b" (under CI no platform check may be skipped)\n"
 # name, command, environment, return code, standard output
 ROWS = [
     ("skip-by-hand", [sys.executable, "-c", PYTHON_SKIP], HAND, 77, b"SKIPPED the check: no floppy\n"),
-    ("skip-with-ci-false", [sys.executable, "-c", PYTHON_SKIP], {"CI": "false"}, 77,
+    ("skip-with-ci-false", [sys.executable, "-c", PYTHON_SKIP], dict(HAND, CI="false"), 77,
      b"SKIPPED the check: no floppy\n"),
     ("skip-under-ci", [sys.executable, "-c", PYTHON_SKIP], CI, 1, b"FAIL the check: no floppy" + FAILED_CI),
     ("skip-under-the-switch", [sys.executable, "-c", PYTHON_SKIP], SWITCH, 1,
