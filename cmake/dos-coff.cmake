@@ -21,7 +21,7 @@ set(DOS_GENERATED ${CMAKE_BINARY_DIR}/generated)
 file(MAKE_DIRECTORY ${DOS_GENERATED}/runtime/dos)
 set(DOS_LOADER_INFO_INCLUDE ${DOS_GENERATED}/loader_info.inc)
 execute_process(
-    COMMAND ${Python3_EXECUTABLE} ${DOS_COFF_TOOLS}/loader_info.py --nasm ${DOS_LOADER_INFO_INCLUDE}
+    COMMAND ${Python3_EXECUTABLE} ${DOS_COFF_TOOLS}/loader_info.py ${DIGEST_SIZES_FLAGS} --nasm ${DOS_LOADER_INFO_INCLUDE}
             --cxx ${DOS_GENERATED}/runtime/dos/loader_info_fields.h
     COMMAND_ERROR_IS_FATAL ANY)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${DOS_COFF_TOOLS}/loader_info.py)

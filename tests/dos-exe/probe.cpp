@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <new>
 
+#include "buffer_sizes.h"
 #include "platform/dos/machine.h"
 #include "runtime/dos/dpmi.h"
 #include "runtime/dos/loader_info.h"
@@ -232,7 +233,7 @@ void run_checks()
 
     check("loader information block copied", memcmp(loader.magic, "dosdigest loader", 16) == 0 && loader.size >= sizeof(runtime::LoaderInfo));
     check("loader settings: stack of 1 MiB or more", loader.minimum_stack >= 1024 * 1024);
-    check("loader settings: transfer buffer of 16 KiB", loader.transfer_size == 16384);
+    check("loader settings: transfer buffer as the sizes table has it", loader.transfer_size == sizes::transfer_buffer);
     check("loader settings: host HDPMI32.EXE", memcmp(loader.host_file_name, "HDPMI32.EXE", 12) == 0);
     bool zero = true;
     for (char byte : zero_area) zero = zero && byte == 0;
@@ -241,7 +242,7 @@ void run_checks()
     check("DS reaches all of memory",
           runtime::segment_limit(data_selector, data_selector_limit) && data_selector_limit == 0xFFFFFFFF);
     const std::uint32_t transfer_linear = std::uint32_t{info.transfer_buffer_segment} << 4;
-    check("transfer buffer: 16 KiB", info.transfer_buffer_size == 16384);
+    check("transfer buffer: as the loader has it", info.transfer_buffer_size == sizes::transfer_buffer);
     check("transfer buffer: its selector starts at its segment",
           selector_base_is(info.transfer_buffer_selector, transfer_linear, info.transfer_buffer_size));
     check("transfer buffer: the loader's selector starts there too",

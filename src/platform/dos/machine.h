@@ -39,7 +39,7 @@ struct StartupInfo {
     std::uint16_t linear_memory_selector;
     // The transfer buffer in conventional memory, for data that DOS reads or writes.
     std::uint16_t transfer_buffer_segment;  // real-mode segment; offset 0
-    std::uint32_t transfer_buffer_size;     // 16 KiB
+    std::uint32_t transfer_buffer_size;     // the loader's setting
     // A selector whose base is the transfer buffer (DPMI 0002h on its segment),
     // set up by the run time before start_program: DOS calls can move data even
     // when the start-up cannot get its own selector and must say so on handle 2.
@@ -64,6 +64,9 @@ bool free_descriptor(std::uint16_t selector);
 // (base the block, limit its size less one). 0101h gives it back by selector.
 bool allocate_dos_memory(std::uint16_t paragraphs, std::uint16_t& segment, std::uint16_t& selector);
 bool free_dos_memory(std::uint16_t selector);
+// 0102h: the block of selector made that long in place (a shorter one always
+// fits; a longer one only where the memory after it is free).
+bool resize_dos_memory(std::uint16_t selector, std::uint16_t paragraphs);
 
 // Memory seen through a selector: offset n is the selector's base plus n.
 void read_memory(std::uint16_t selector, std::uint32_t offset, void* bytes, std::uint32_t length);

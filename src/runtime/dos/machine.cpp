@@ -137,6 +137,11 @@ bool free_dos_memory(std::uint16_t selector)
     return runtime::dpmi_free_dos_memory(selector);
 }
 
+bool resize_dos_memory(std::uint16_t selector, std::uint16_t paragraphs)
+{
+    return runtime::dpmi_resize_dos_memory(selector, paragraphs);
+}
+
 void read_memory(std::uint16_t selector, std::uint32_t offset, void* bytes, std::uint32_t length)
 {
     runtime::copy_in(selector, offset, bytes, length);
