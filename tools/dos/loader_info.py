@@ -46,7 +46,7 @@ SIZES = [
          "bytes of the DOS block of long reads: a multiple of 512 under DOS's 16-bit count (of 4 KiB "
          "as built, so that each piece after the first starts on a page)"),
     Size("result_file_buffer", 8 * 1024, 64,
-         "bytes of a numbered file's stream buffer: a result text reaches the disk in one write"),
+         "bytes of a numbered file's stream buffer: as built, a result text reaches the disk in one write"),
 ]
 
 
