@@ -21,7 +21,7 @@ set(DOS_GENERATED ${CMAKE_BINARY_DIR}/generated)
 file(MAKE_DIRECTORY ${DOS_GENERATED}/runtime/dos)
 set(DOS_LOADER_INFO_INCLUDE ${DOS_GENERATED}/loader_info.inc)
 execute_process(
-    COMMAND ${Python3_EXECUTABLE} -m tools.dos.loader_info --nasm ${DOS_LOADER_INFO_INCLUDE}
+    COMMAND ${Python3_EXECUTABLE} -m tools.dos.loader_info ${DIGEST_SIZES_FLAGS} --nasm ${DOS_LOADER_INFO_INCLUDE}
             --cxx ${DOS_GENERATED}/runtime/dos/loader_info_fields.h
     WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
     COMMAND_ERROR_IS_FATAL ANY)

@@ -5,14 +5,17 @@
 // save leaves no empty or partial file and its name stays free.
 #include "platform/numbered_files.h"
 
+#include "buffer_sizes.h"
+
 #include "platform/services.h"
 
 namespace platform {
 namespace {
 
 constexpr unsigned last_file_number = 255;
-// Fully buffered, so a result text reaches the disk in one write at close.
-constexpr std::uint32_t file_buffer_size = 8192;
+// Fully buffered, so a result text reaches the disk in one write at close
+// (in the build with small sizes, in several).
+constexpr std::uint32_t file_buffer_size = sizes::result_file_buffer;
 
 struct FileSlot {
     Stream* stream = nullptr;

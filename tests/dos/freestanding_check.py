@@ -2,7 +2,8 @@
 """Compiles the DOS side as the real dosdigest.exe build does: i386, freestanding,
 no exceptions or RTTI, and no headers but <cstdint>, <cstddef>, <new> and our
 own (the system's include directories are not searched at all).
-Usage: freestanding_check.py SOURCE_ROOT. Exits 77 (skipped) without clang."""
+Usage: freestanding_check.py SOURCE_ROOT SIZES_DIR (the build's folder of
+buffer_sizes.h). Exits 77 (skipped) without clang."""
 import glob
 import os
 import shutil
@@ -22,6 +23,7 @@ flags = [
     "-target", "i386-pc-none-elf", "-std=c++20", "-fsyntax-only", "-ffreestanding", "-fno-exceptions",
     "-fno-rtti", "-nostdinc", "-nostdinc++", "-isystem", os.path.join(resource, "include"),
     "-isystem", os.path.join(here, "freestanding"), "-I", os.path.join(root, "src"),
+    "-I", os.path.abspath(sys.argv[2]),
     "-Wall", "-Wextra", "-Wconversion", "-Werror",
 ]
 failed = 0

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "buffer_sizes.h"
 #include "pc_fixture.h"
 #include "platform/dos/dos_calls.h"
 #include "platform/dos/machine.h"
@@ -101,8 +102,9 @@ TEST_F(PcTest, AccessPastASelectorsLimitFaults)
 {
     std::uint16_t transfer = dos::startup_info().transfer_buffer_selector;
     char byte = 0;
-    dos::read_memory(transfer, 16383, &byte, 1);  // the last byte of the 16 KiB transfer buffer
-    EXPECT_DEATH(dos::read_memory(transfer, 16383, &byte, 2), "general protection fault");
+    const std::uint32_t last = sizes::transfer_buffer - 1;
+    dos::read_memory(transfer, last, &byte, 1);  // the last byte of the transfer buffer
+    EXPECT_DEATH(dos::read_memory(transfer, last, &byte, 2), "general protection fault");
     EXPECT_DEATH(dos::write_memory(0x0077, 0, &byte, 1), "general protection fault");
 }
 

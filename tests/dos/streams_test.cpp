@@ -7,12 +7,20 @@
 #include <string>
 #include <vector>
 
+#include "buffer_sizes.h"
 #include "common/numbered_file_cases.h"
 #include "pc_fixture.h"
 #include "platform/dos/streams.h"
 #include "platform/services.h"
 
 namespace {
+
+// The sizes the rows are written in: the transfer buffer (as long as a
+// stream's own buffer) and the block of long reads. The build with small
+// sizes keeps their proportions, so every count below holds for both.
+constexpr std::uint32_t T = sizes::transfer_buffer;
+constexpr std::uint32_t B = sizes::dos_read_block;
+static_assert(sizes::dos_stream_buffer == T && B * 4 == T * 15, "the rows' proportions");
 
 // A repeating pattern of prime length, so that a misplaced piece shows.
 std::string pattern_bytes(std::size_t length)
@@ -42,14 +50,14 @@ protected:
 
 TEST_F(StreamTest, ReadsEveryByteWhateverTheChunks)
 {
-    const std::size_t size = 3 * 16384 + 262144 + 1000;
+    const std::size_t size = 3 * T + 16 * T + 1000;
     const std::string content = pattern_bytes(size);
     write_file("DATA.BIN", content);
     const std::vector<std::vector<std::uint32_t>> plans = {
         {8192, 16384, 32768, 65536, 131072, 262144},  // the driver's growing chunks
         {1, 8191, 16384, 3, 262144, 5},
         {16383, 16385, 100000},
-        {61439, 2, 61440, 65535, 1, 122879},  // across the ends of a 60 KiB block
+        {B - 1, 2, B, 4 * T - 1, 1, 2 * B - 1},  // across the ends of the block
         {65024, 65025, 130048, 3},            // and of a 63.5 KiB one
         {262144},
         {7},
@@ -88,8 +96,11 @@ TEST_F(StreamTest, LongReadsTakeOneDosBlockForTheWholeRun)
     }
     const standin::DosBlock block = standin::pc().dos_blocks.front();
     std::uint32_t size = block.paragraphs * 16u;
-    EXPECT_EQ(size, 61440u);  // 60 KiB: the largest multiple of 4 KiB that DOS can count
-    EXPECT_GT(size, 16384u);  // longer than the transfer buffer
+    EXPECT_EQ(size, B);
+    if (!sizes::small) {
+        EXPECT_EQ(size, 61440u);  // 60 KiB: the largest multiple of 4 KiB that DOS can count
+    }
+    EXPECT_GT(size, T);  // longer than the transfer buffer
     EXPECT_LE(size, 65535u);  // DOS's count is 16 bits
     EXPECT_EQ(size % 512, 0u);
     EXPECT_LE(block.segment * 16u + size, 0xA0000u);
@@ -98,22 +109,89 @@ TEST_F(StreamTest, LongReadsTakeOneDosBlockForTheWholeRun)
     EXPECT_TRUE(standin::pc().dos_blocks.empty());
 }
 
+// The block of long reads crosses no 64 KiB line of memory (DOS would split
+// each read into it in three disk commands). DOS memory is laid out first by
+// blocks of these sizes from its start, 0x20000, the marked ones given back
+// again; DOS gives the first free memory that fits.
+struct LayoutCase {
+    const char* what;
+    std::vector<std::uint32_t> bytes;   // blocks taken first, in order (multiples of 16)
+    std::vector<std::size_t> given_back;
+    std::uint32_t block_at;             // where the read block is then
+};
+
+TEST_F(StreamTest, ReadBlockCrossesNo64KibLine)
+{
+    const std::uint32_t line = 0x30000;  // the first line above DOS memory's start
+    const std::uint32_t up_to_line = line - standin::dos_memory_start - B;
+    const LayoutCase cases[] = {
+        {"free memory from the start", {}, {}, standin::dos_memory_start},
+        {"ending on the line", {up_to_line}, {}, line - B},
+        {"a paragraph across: moved up to the line", {up_to_line + 16}, {}, line},
+        {"all but a paragraph across: moved up", {0x10000 - 16}, {}, line},
+        // A gap of exactly a block across the line, taken memory after it:
+        // the next free memory that fits, which crosses nothing.
+        {"a gap across the line: the memory past it", {up_to_line + 16, B, 0x100}, {1}, line + 0x110},
+        // The memory past that ends so that a block there crosses the next
+        // line too: the first block is kept, across its line.
+        {"the second place crosses too: the first kept", {up_to_line + 16, B, 0x10000 - B}, {1},
+         line - B + 16},
+    };
+    write_file("DATA.BIN", pattern_bytes(4 * B));
+    for (const LayoutCase& layout : cases) {
+        restart_with(memories[0]);
+        std::vector<std::uint16_t> taken;
+        for (std::uint32_t bytes : layout.bytes) {
+            std::uint16_t segment = 0, selector = 0;
+            ASSERT_TRUE(dos::allocate_dos_memory(static_cast<std::uint16_t>(bytes / 16), segment, selector));
+            taken.push_back(selector);
+        }
+        std::vector<std::uint16_t> kept;
+        for (std::size_t index = 0; index < taken.size(); ++index) {
+            bool given_back = std::find(layout.given_back.begin(), layout.given_back.end(), index) !=
+                              layout.given_back.end();
+            if (given_back) {
+                ASSERT_TRUE(dos::free_dos_memory(taken[index]));
+            } else {
+                kept.push_back(taken[index]);
+            }
+        }
+
+        platform::Stream* stream = platform::fopen("DATA.BIN", "rb");
+        std::string read(4 * B, 0);
+        ASSERT_EQ(platform::fread(read.data(), 1, 4 * B, stream), 4 * B) << layout.what;
+        EXPECT_TRUE(read == pattern_bytes(4 * B)) << layout.what;
+        platform::fclose(stream);
+
+        // The fillers and the block, nothing held besides.
+        ASSERT_EQ(standin::pc().dos_blocks.size(), kept.size() + 1) << layout.what;
+        bool found = false;
+        for (const standin::DosBlock& block : standin::pc().dos_blocks) {
+            if (std::find(kept.begin(), kept.end(), block.selector) != kept.end()) continue;
+            found = true;
+            EXPECT_EQ(block.segment * 16u, layout.block_at) << layout.what;
+            EXPECT_EQ(block.paragraphs * 16u, B) << layout.what;
+        }
+        EXPECT_TRUE(found) << layout.what;
+    }
+}
+
 TEST_F(StreamTest, ShortReadsNeedNoDosBlock)
 {
     write_file("DATA.BIN", pattern_bytes(100000));
     platform::Stream* stream = platform::fopen("DATA.BIN", "rb");
-    std::vector<char> buffer(16384);
-    for (std::uint32_t chunk : {1u, 8192u, 16384u, 16384u, 100u}) platform::fread(buffer.data(), 1, chunk, stream);
+    std::vector<char> buffer(T);
+    for (std::uint32_t chunk : {1u, T / 2, T, T, 100u}) platform::fread(buffer.data(), 1, chunk, stream);
     EXPECT_TRUE(standin::pc().dos_blocks.empty());
     platform::fclose(stream);
 }
 
-// A read longer than the transfer buffer (16,384 bytes) goes to DOS in pieces
-// of the long reads' block, 61,440 bytes (the largest multiple of 4 KiB under
-// DOS's 16-bit count), or of the transfer buffer when DOS has no block to give.
-// Reads stop at the first short piece; a file that ends on a piece's end
-// costs one more call, which finds nothing. A read of at most 16,384 bytes
-// takes the transfer buffer whatever the block.
+// A read longer than the transfer buffer (T, 16,384 bytes as built) goes to
+// DOS in pieces of the long reads' block (B, 61,440 bytes: the largest
+// multiple of 4 KiB under DOS's 16-bit count), or of the transfer buffer when
+// DOS has no block to give. Reads stop at the first short piece; a file that
+// ends on a piece's end costs one more call, which finds nothing. A read of
+// at most T bytes takes the transfer buffer whatever the block.
 struct LongReadCase {
     std::uint32_t file_size;
     std::uint32_t asked;
@@ -124,19 +202,19 @@ struct LongReadCase {
 TEST_F(StreamTest, LongReadsAroundSixtyFourKibibytes)
 {
     const LongReadCase cases[] = {
-        {262144, 262144, 5, 16},  // 4 x 61440 + 16384; 16 x 16384
-        {65535, 262144, 2, 4},    // 61440 + 4095; 3 x 16384 + 16383
-        {65536, 262144, 2, 5},    // 61440 + 4096; 4 x 16384, then the end
-        {65537, 262144, 2, 5},    // 61440 + 4097; 4 x 16384 + 1
-        {61440, 262144, 2, 4},    // 61440, then the end; 3 x 16384 + 12288
-        {61441, 262144, 2, 4},    // 61440 + 1; 3 x 16384 + 12289
-        {16384, 262144, 1, 2},    // 16384 short of the block; 16384, then the end
-        {300000, 16384, 1, 1},    // one transfer buffer either way
-        {300000, 16385, 1, 2},    // 16385; 16384 + 1
-        {300000, 61440, 1, 4},    // 61440; 3 x 16384 + 12288
-        {300000, 65535, 2, 4},    // 61440 + 4095; 3 x 16384 + 16383
-        {300000, 65536, 2, 4},    // 61440 + 4096; 4 x 16384
-        {300000, 262144, 5, 16},
+        {16 * T, 16 * T, 5, 16},    // 4 x B + T; 16 x T
+        {4 * T - 1, 16 * T, 2, 4},  // B + T / 4 - 1; 3 x T + T - 1
+        {4 * T, 16 * T, 2, 5},      // B + T / 4; 4 x T, then the end
+        {4 * T + 1, 16 * T, 2, 5},  // B + T / 4 + 1; 4 x T + 1
+        {B, 16 * T, 2, 4},          // B, then the end; 3 x T + 3 / 4 T
+        {B + 1, 16 * T, 2, 4},      // B + 1; 3 x T + 3 / 4 T + 1
+        {T, 16 * T, 1, 2},          // T short of the block; T, then the end
+        {20 * T, T, 1, 1},          // one transfer buffer either way
+        {20 * T, T + 1, 1, 2},      // T + 1; T + 1
+        {20 * T, B, 1, 4},          // B; 3 x T + 3 / 4 T
+        {20 * T, 4 * T - 1, 2, 4},  // B + T / 4 - 1; 3 x T + T - 1
+        {20 * T, 4 * T, 2, 4},      // B + T / 4; 4 x T
+        {20 * T, 16 * T, 5, 16},
     };
     for (const Memory& memory : memories) {
         restart_with(memory);
@@ -166,40 +244,40 @@ struct ReadErrorCase {
     std::uint32_t returned_through_transfer_buffer;
 };
 
-// A failed DOS call loses its whole piece: a read of 262,144 bytes from the
-// start returns the pieces before it, 61,440 or 16,384 bytes each, and the
-// next read meets the error again.
+// A failed DOS call loses its whole piece: a read of 16 x T bytes from the
+// start returns the pieces before it, B or T bytes each, and the next read
+// meets the error again.
 TEST_F(StreamTest, ReadErrorEndsTheReadWithThePiecesBefore)
 {
-    write_file("DATA.BIN", pattern_bytes(400000));
+    write_file("DATA.BIN", pattern_bytes(25 * T));
     const ReadErrorCase cases[] = {
         {0, 0, 0},
-        {5000, 0, 0},
-        {16383, 0, 0},
-        {16384, 0, 16384},
-        {16484, 0, 16384},
-        {61439, 0, 49152},
-        {61440, 61440, 49152},
-        {61540, 61440, 49152},
-        {65536, 61440, 65536},
-        {139263, 122880, 131072},
-        {184321, 184320, 180224},
-        {245760, 245760, 245760},
-        {262143, 245760, 245760},
+        {T / 3, 0, 0},
+        {T - 1, 0, 0},
+        {T, 0, T},
+        {T + T / 8, 0, T},
+        {B - 1, 0, 3 * T},
+        {B, B, 3 * T},
+        {B + T / 8, B, 3 * T},
+        {4 * T, B, 4 * T},
+        {17 * T / 2 - 1, 2 * B, 8 * T},
+        {3 * B + 1, 3 * B, 11 * T},
+        {4 * B, 4 * B, 15 * T},
+        {16 * T - 1, 4 * B, 15 * T},
     };
     for (const Memory& memory : memories) {
         for (const ReadErrorCase& fault : cases) {
             restart_with(memory);
             platform::Stream* stream = platform::fopen("DATA.BIN", "rb");
-            std::vector<char> buffer(262144);
-            ASSERT_EQ(platform::fread(buffer.data(), 1, 20000, stream), 20000u);  // takes the block
+            std::vector<char> buffer(16 * T);
+            ASSERT_EQ(platform::fread(buffer.data(), 1, T + T / 4, stream), T + T / 4);  // takes the block
             platform::fseek(stream, 0, platform::seek_start);
             standin::pc().switches.read_error_at = fault.error_at;
             std::string what = std::string(memory.what) + ", error at " + std::to_string(fault.error_at);
-            EXPECT_EQ(platform::fread(buffer.data(), 1, 262144, stream),
+            EXPECT_EQ(platform::fread(buffer.data(), 1, 16 * T, stream),
                       memory.dos_memory ? fault.returned_through_block : fault.returned_through_transfer_buffer)
                 << what;
-            EXPECT_EQ(platform::fread(buffer.data(), 1, 262144, stream), 0u) << what;
+            EXPECT_EQ(platform::fread(buffer.data(), 1, 16 * T, stream), 0u) << what;
             EXPECT_EQ(platform::fclose(stream), 0) << what;  // a read error is nothing to report at close
         }
     }
@@ -246,18 +324,37 @@ TEST_F(StreamTest, TellAtTheEndOfLargeSparseFiles)
     }
 }
 
-TEST_F(StreamTest, SeekFromTheCurrentPositionCountsBufferedBytes)
+// A seek drops what the buffer still holds (DOS is past it); from the
+// current position, which the program never asks for, it is refused.
+struct SeekCase {
+    int origin;
+    std::int32_t offset;
+    int returned;
+    std::int32_t tell_after;  // the next byte read is content[tell_after]
+};
+
+TEST_F(StreamTest, SeeksFromTheStartOrTheEndOnly)
 {
     const std::string content = pattern_bytes(40000);
     write_file("DATA.BIN", content);
-    platform::Stream* stream = platform::fopen("DATA.BIN", "rb");
-    char bytes[10];
-    platform::fread(bytes, 1, 10, stream);
-    EXPECT_EQ(platform::fseek(stream, 5, 1), 0);
-    EXPECT_EQ(platform::ftell(stream), 15);
-    platform::fread(bytes, 1, 1, stream);
-    EXPECT_EQ(bytes[0], content[15]);
-    platform::fclose(stream);
+    const SeekCase cases[] = {
+        {platform::seek_start, 5, 0, 5},
+        {platform::seek_start, 15, 0, 15},
+        {platform::seek_end, -3, 0, 39997},
+        {1, 5, -1, 10},
+        {3, 0, -1, 10},
+        {-1, 0, -1, 10},
+    };
+    for (const SeekCase& seek : cases) {
+        platform::Stream* stream = platform::fopen("DATA.BIN", "rb");
+        char bytes[10];
+        ASSERT_EQ(platform::fread(bytes, 1, 10, stream), 10u);  // the buffer holds far more
+        EXPECT_EQ(platform::fseek(stream, seek.offset, seek.origin), seek.returned) << seek.origin;
+        EXPECT_EQ(platform::ftell(stream), seek.tell_after) << seek.origin;
+        ASSERT_EQ(platform::fread(bytes, 1, 1, stream), 1u);
+        EXPECT_EQ(bytes[0], content[seek.tell_after]) << seek.origin;
+        platform::fclose(stream);
+    }
 }
 
 struct OpenCase {

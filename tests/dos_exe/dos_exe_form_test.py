@@ -82,7 +82,8 @@ def check_form(image, nm_symbols):
     settings = loader_settings.read_settings(image)
     expect("loader information block (%s)" % settings["magic"], settings["magic"] == "dosdigest loader")
     expect("stack of at least 1 MiB (%d)" % settings["stack"], settings["stack"] >= 1 << 20)
-    expect("transfer buffer of 16 KiB (%d)" % settings["transfer"], settings["transfer"] == 16384)
+    expect("transfer buffer as the sizes table has it (%d)" % settings["transfer"],
+           settings["transfer"] == loader_settings.loader_info.DEFAULT_TRANSFER)
     expect("DPMI host HDPMI32.EXE (%s)" % settings["host"], settings["host"] == "HDPMI32.EXE")
     expect("the loader's message for a missing host", b" beside it or on PATH)\0" in image[:start])
     return problems

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <new>
 
+#include "buffer_sizes.h"
 #include "platform/dos/machine.h"
 #include "runtime/dos/dpmi.h"
 #include "runtime/dos/loader_info.h"
@@ -185,10 +186,11 @@ bool selector_base_is(std::uint16_t selector, std::uint32_t linear, std::uint32_
 }
 
 // DPMI 0100h's segment and selector name the same place, which DOS memory
-// seen from linear 0 shows; 0101h takes it back.
+// seen from linear 0 shows; 0102h cuts it and makes it whole again in place,
+// its selector's limit with it; 0101h takes it back.
 bool dos_block_checks()
 {
-    constexpr std::uint16_t paragraphs = 61440 / 16;
+    constexpr std::uint16_t paragraphs = sizes::dos_read_block / 16;
     std::uint16_t segment = 0;
     std::uint16_t selector = 0;
     if (!dos::allocate_dos_memory(paragraphs, segment, selector)) return false;
@@ -199,7 +201,50 @@ bool dos_block_checks()
     char seen[sizeof mark] = {};
     dos::read_memory(linear_selector, linear + std::uint32_t{paragraphs} * 16 - sizeof mark, seen, sizeof seen);
     for (std::uint32_t i = 0; i < sizeof mark; ++i) same_place = same_place && seen[i] == mark[i];
-    return dos::free_dos_memory(selector) && same_place;
+    std::uint32_t cut_limit = 0;
+    std::uint32_t whole_limit = 0;
+    bool resized = dos::resize_dos_memory(selector, 0x100) && runtime::segment_limit(selector, cut_limit) &&
+                   cut_limit == 0xFFF && dos::resize_dos_memory(selector, paragraphs) &&
+                   runtime::segment_limit(selector, whole_limit) &&
+                   whole_limit == std::uint32_t{paragraphs} * 16 - 1;
+    return dos::free_dos_memory(selector) && same_place && resized;
+}
+
+// The moves through a selector, four bytes at a time and the rest one by
+// one: every length from 0 to 70 at every alignment of either side, both
+// ways through the transfer buffer, with the bytes around them untouched.
+bool selector_move_checks()
+{
+    const std::uint16_t selector = dos::startup_info().transfer_buffer_selector;
+    constexpr std::uint32_t longest = 70;
+    constexpr std::uint32_t room = longest + 16;
+    static std::uint8_t source[room];
+    static std::uint8_t target[room];
+    static std::uint8_t seen[room];
+    for (std::uint32_t i = 0; i < room; ++i) source[i] = static_cast<std::uint8_t>(i * 7 + 1);
+    for (std::uint32_t length = 0; length <= longest; ++length) {
+        for (std::uint32_t near = 0; near < 4; ++near) {
+            for (std::uint32_t far = 0; far < 4; ++far) {
+                // Out: the buffer around the far side is marked first.
+                for (std::uint32_t i = 0; i < room; ++i) target[i] = 0xEE;
+                dos::write_memory(selector, 0, target, room);
+                dos::write_memory(selector, 4 + far, source + near, length);
+                dos::read_memory(selector, 0, seen, room);
+                for (std::uint32_t i = 0; i < room; ++i) {
+                    bool inside = i >= 4 + far && i < 4 + far + length;
+                    if (seen[i] != (inside ? source[near + i - 4 - far] : 0xEE)) return false;
+                }
+                // In: the bytes around the near side stay as they were.
+                for (std::uint32_t i = 0; i < room; ++i) target[i] = 0xDD;
+                dos::read_memory(selector, 4 + far, target + near, length);
+                for (std::uint32_t i = 0; i < room; ++i) {
+                    bool inside = i >= near && i < near + length;
+                    if (target[i] != (inside ? source[i] : 0xDD)) return false;
+                }
+            }
+        }
+    }
+    return true;
 }
 
 bool ticks_advance()
@@ -232,7 +277,7 @@ void run_checks()
 
     check("loader information block copied", memcmp(loader.magic, "dosdigest loader", 16) == 0 && loader.size >= sizeof(runtime::LoaderInfo));
     check("loader settings: stack of 1 MiB or more", loader.minimum_stack >= 1024 * 1024);
-    check("loader settings: transfer buffer of 16 KiB", loader.transfer_size == 16384);
+    check("loader settings: transfer buffer as the sizes table has it", loader.transfer_size == sizes::transfer_buffer);
     check("loader settings: host HDPMI32.EXE", memcmp(loader.host_file_name, "HDPMI32.EXE", 12) == 0);
     bool zero = true;
     for (char byte : zero_area) zero = zero && byte == 0;
@@ -241,7 +286,7 @@ void run_checks()
     check("DS reaches all of memory",
           runtime::segment_limit(data_selector, data_selector_limit) && data_selector_limit == 0xFFFFFFFF);
     const std::uint32_t transfer_linear = std::uint32_t{info.transfer_buffer_segment} << 4;
-    check("transfer buffer: 16 KiB", info.transfer_buffer_size == 16384);
+    check("transfer buffer: as the loader has it", info.transfer_buffer_size == sizes::transfer_buffer);
     check("transfer buffer: its selector starts at its segment",
           selector_base_is(info.transfer_buffer_selector, transfer_linear, info.transfer_buffer_size));
     check("transfer buffer: the loader's selector starts there too",
@@ -249,6 +294,7 @@ void run_checks()
     check("stack: 900 KiB frame written and read", touch_stack(900 * 1024));
     check("heap: large and small blocks, freed and taken again", heap_checks());
     check("memmove, memset, memcmp", memory_function_checks());
+    check("moves through a selector: every length and alignment", selector_move_checks());
     check("64-bit division helpers", division_checks());
 
     RealModeRegisters version{};

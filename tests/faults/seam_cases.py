@@ -10,6 +10,7 @@ import os
 from tests.harness.mounts import fed_fifo, full_tmpfs, read_only, special_file
 from tests.faults.table import Case, e, hashed
 from tests.harness.cases import OUT_NAMES, PAST_OUT_NAMES
+from tools.dos import loader_info  # the buffer sizes
 
 ABC = b"abc"
 RESULT_ABC = e.result_text(b"ABC.TXT", ABC)
@@ -31,7 +32,51 @@ def abc_then(line):
 # come through the stream's 16 KiB buffer, so an error in its second filling
 # (20000) leaves 16 KiB and one in the first long read (40000) 32 KiB; later
 # reads go 60 KiB at a time.
-DOS_HASHED_BEFORE = {0: 0, 100: 0, 8192: 0, 20000: 16384, 40000: 32768, 300000: 253952, 599999: 577536}
+DOS_HASHED_BEFORE_AS_BUILT = {0: 0, 100: 0, 8192: 0, 20000: 16384, 40000: 32768, 300000: 253952, 599999: 577536}
+
+
+def dos_read_starts(size, sizes):
+    """Where each DOS read starts that dosdigest's stream makes for the
+    driver's chunks over a file of that size: a chunk shorter than the
+    stream's buffer is served from it, a filling at a time; a longer one goes
+    straight to DOS, in pieces of the transfer buffer or, when it is longer
+    than that, of the block of long reads; a short piece is the end."""
+    transfer, stream_buffer, block = sizes["transfer_buffer"], sizes["dos_stream_buffer"], sizes["dos_read_block"]
+    starts, position, buffered, chunk = [], 0, 0, e.FIRST_CHUNK
+
+    def direct(length):
+        nonlocal position
+        window = block if length > transfer else transfer
+        got = 0
+        while got < length:
+            piece = min(window, length - got)
+            starts.append(position)
+            done = min(piece, size - position)
+            position, got = position + done, got + done
+            if done < piece:
+                break
+        return got
+
+    while position < size or buffered:
+        taken = min(buffered, chunk)
+        buffered -= taken
+        if chunk - taken >= stream_buffer:
+            direct(chunk - taken)
+        elif chunk - taken:
+            buffered = max(0, direct(stream_buffer) - (chunk - taken))
+        chunk = min(2 * chunk, e.LONGEST_CHUNK)
+    return starts
+
+
+def dos_hashed_before(sizes):
+    starts = dos_read_starts(len(PASS_DATA), sizes)
+    return {offset: max(s for s in starts if s <= offset) for offset in DOS_HASHED_BEFORE_AS_BUILT}
+
+
+# The plan above holds the figures as built; the build with small sizes
+# (DIGEST_SIZES=small in its tests' environment) takes its own from it.
+assert dos_hashed_before(loader_info.sizes()) == DOS_HASHED_BEFORE_AS_BUILT, dos_hashed_before(loader_info.sizes())
+DOS_HASHED_BEFORE = dos_hashed_before(loader_info.sizes(os.environ.get("DIGEST_SIZES") == "small"))
 
 
 def read_error_cases():

@@ -56,14 +56,18 @@ APPROXIMATIONS = {
     8192: "= 8 KiB",
     8193: "~ 8 KiB",             # one byte over: a fraction too small to show
     10000: "~ 9.8 KiB",
+    15872: "~ 16 KiB",           # 15.5 KiB: the half rounds up
     16384: "= 16 KiB",
     20000: "~ 20 KiB",           # 19 KiB and 544 bytes: rounds up from 10 on
     32768: "= 32 KiB",
+    39936: "= 39 KiB",
     40000: "~ 39 KiB",           # 39 KiB and 64 bytes: 16/256, not rounded up
     253952: "= 248 KiB",
     262144: "= 256 KiB",
+    292352: "~ 286 KiB",         # 285.5 KiB
     300000: "~ 293 KiB",
     577536: "= 564 KiB",
+    592896: "= 579 KiB",
     599999: "~ 586 KiB",
     600000: "~ 586 KiB",
     1000999: "~ 978 KiB",

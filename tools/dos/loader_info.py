@@ -1,25 +1,64 @@
 #!/usr/bin/env python3
 """The information block of our real-mode loader (src/loader/dos), defined
-here once: its fields in order and the settings it carries as assembled.
-The build writes from this table the loader's NASM include and the run time's
-C++ header; loader_settings.py and the tests take their offsets from it.
+here once: its fields in order and the settings it carries as assembled; and
+the buffer sizes of both programs' file paths beside it, the transfer buffer's
+among them. The build writes from these tables the loader's NASM include, the
+run time's C++ header and the sizes header that the programs, the stand-ins
+and the tests include; loader_settings.py and the tests take their offsets
+and sizes from here.
 
-    loader_info.py --nasm FILE --cxx FILE
+    loader_info.py [--small] [--nasm FILE] [--cxx FILE] [--sizes FILE]
+
+--small writes the small sizes of the test build that shrinks every buffer,
+so that the edges of a buffer meet short files and every fault row.
 
 Each file is written only when its text changes, so a configure run that
 changes nothing rebuilds nothing.
 """
 import argparse
 import sys
+import textwrap
 from dataclasses import dataclass
 from itertools import accumulate
 
 MAGIC = b"dosdigest loader"
 
+
+@dataclass(frozen=True)
+class Size:
+    name: str
+    bytes: int
+    small: int   # in the build with small sizes
+    what: str
+
+
+# The buffers of the file paths. The small ones keep the proportions of the
+# others (the stream buffer as long as the transfer buffer, the block 3.75
+# times as long), so each path is still taken, only in more pieces, and a
+# test's counts written in these sizes hold for both builds.
+SIZES = [
+    Size("transfer_buffer", 16 * 1024, 2048,
+         "bytes of the transfer buffer in DOS memory (the loader's default; its names and find record "
+         "take its first 0x22B bytes)"),
+    Size("dos_stream_buffer", 16 * 1024, 2048,
+         "bytes of a DOS stream's own buffer: reads this long or longer skip it"),
+    Size("dos_read_block", 60 * 1024, 7680,
+         "bytes of the DOS block of long reads: a multiple of 512 under DOS's 16-bit count (of 4 KiB "
+         "as built, so that each piece after the first starts on a page)"),
+    Size("result_file_buffer", 8 * 1024, 64,
+         "bytes of a numbered file's stream buffer: as built, a result text reaches the disk in one write"),
+]
+
+
+def sizes(small=False):
+    """The sizes by name, as built or small."""
+    return {size.name: size.small if small else size.bytes for size in SIZES}
+
+
 # The settings, as the loader is assembled; loader_settings.py changes them
 # in a built program.
 DEFAULT_STACK = 1 << 20            # bytes of the program's stack
-DEFAULT_TRANSFER = 16 * 1024       # bytes of the transfer buffer in DOS memory
+DEFAULT_TRANSFER = sizes()["transfer_buffer"]  # bytes of the transfer buffer in DOS memory
 DEFAULT_HOST = b"HDPMI32.EXE"      # the DPMI host program started when none is active
 
 # Bytes of the run time's first heap region, a DPMI block of its own that the
@@ -74,11 +113,15 @@ ROOM = {field.name: field.bytes for field in FIELDS}
 BYTES = sum(ROOM.values())
 
 
-def default_of(field):
-    return BYTES if field.default is BLOCK_SIZE else field.default
+def default_of(field, small=False):
+    if field.default is BLOCK_SIZE:
+        return BYTES
+    if field.name == "transfer_size":
+        return sizes(small)["transfer_buffer"]
+    return field.default
 
 
-def nasm_text():
+def nasm_text(small=False):
     """The block as the loader assembles it, with a label per field,
     INFO_<FIELD>_BYTES for the room of each and HEAP_FIRST_REGION."""
     lines = ["; The loader's information block, written by tools/dos/loader_info.py from",
@@ -87,7 +130,7 @@ def nasm_text():
     width = max(len(field.name) for field in FIELDS) + len("info_: ")
     for field in FIELDS:
         label = ("info_%s:" % field.name).ljust(width)
-        value = default_of(field)
+        value = default_of(field, small)
         if field.kind == "text":
             if value:
                 assert all(0x20 <= c < 0x7F and c != ord("'") for c in value) and len(value) <= field.bytes
@@ -133,6 +176,21 @@ def cxx_text():
     return "\n".join(lines) + "\n"
 
 
+def sizes_text(small=False):
+    """The sizes as the C++ code of both programs, the stand-ins and the tests
+    read them: namespace sizes."""
+    lines = ["// The buffer sizes, written by tools/dos/loader_info.py from its table",
+             "// when the build is configured: change the table, not this file.",
+             "#pragma once", "", "#include <cstdint>", "", "namespace sizes {", "",
+             "// The build with small sizes (DIGEST_SMALL_SIZES), for the tests only.",
+             "constexpr bool small = %s;" % ("true" if small else "false")]
+    for size in SIZES:
+        lines += ["// " + line for line in textwrap.wrap(size.what, 90)]
+        lines.append("constexpr std::uint32_t %s = %d;" % (size.name, size.small if small else size.bytes))
+    lines += ["", "}  // namespace sizes"]
+    return "\n".join(lines) + "\n"
+
+
 def write_if_changed(path, content):
     try:
         with open(path, encoding="ascii") as f:
@@ -146,11 +204,17 @@ def write_if_changed(path, content):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--nasm", required=True, help="the loader's include")
-    parser.add_argument("--cxx", required=True, help="the run time's header")
+    parser.add_argument("--small", action="store_true", help="the small sizes of the test build")
+    parser.add_argument("--nasm", help="the loader's include")
+    parser.add_argument("--cxx", help="the run time's header")
+    parser.add_argument("--sizes", help="the sizes header")
     args = parser.parse_args()
-    write_if_changed(args.nasm, nasm_text())
-    write_if_changed(args.cxx, cxx_text())
+    if args.nasm:
+        write_if_changed(args.nasm, nasm_text(args.small))
+    if args.cxx:
+        write_if_changed(args.cxx, cxx_text())
+    if args.sizes:
+        write_if_changed(args.sizes, sizes_text(args.small))
     return 0
 
 

@@ -40,7 +40,10 @@ DosResult dos_read(std::uint16_t handle, std::uint32_t count, std::uint32_t& don
 DosResult dos_write(std::uint16_t handle, std::uint32_t count, std::uint32_t& done);
 // 3Fh into segment:0 of a block of DOS memory; count at most 65535.
 DosResult dos_read_at(std::uint16_t handle, std::uint16_t segment, std::uint32_t count, std::uint32_t& done);
-// 42h: origin 0 start, 1 current, 2 end; position receives DX:AX.
+// 42h from the start or from the end of the file (DOS's origins 0 and 2; the
+// program never seeks from the current position); position receives DX:AX.
+constexpr std::uint8_t seek_from_start = 0;
+constexpr std::uint8_t seek_from_end = 2;
 DosResult dos_seek(std::uint16_t handle, std::uint8_t origin, std::int32_t offset, std::uint32_t& position);
 DosResult dos_device_information(std::uint16_t handle, std::uint16_t& information);  // 4400h
 // Find first/next with the find record (DTA) at transfer_find_offset.

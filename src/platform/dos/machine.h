@@ -64,6 +64,9 @@ bool free_descriptor(std::uint16_t selector);
 // (base the block, limit its size less one). 0101h gives it back by selector.
 bool allocate_dos_memory(std::uint16_t paragraphs, std::uint16_t& segment, std::uint16_t& selector);
 bool free_dos_memory(std::uint16_t selector);
+// 0102h: the block of selector made that long in place (a shorter one always
+// fits; a longer one only where the memory after it is free).
+bool resize_dos_memory(std::uint16_t selector, std::uint16_t paragraphs);
 
 // Memory seen through a selector: offset n is the selector's base plus n.
 void read_memory(std::uint16_t selector, std::uint32_t offset, void* bytes, std::uint32_t length);

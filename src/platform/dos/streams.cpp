@@ -5,6 +5,8 @@
 // memory block, so a long read costs a few DOS calls rather than one per 16 KiB.
 #include "platform/dos/streams.h"
 
+#include "buffer_sizes.h"
+
 #include "platform/dos/break_key.h"
 #include "platform/dos/bytes.h"
 #include "platform/dos/dos_calls.h"
@@ -36,7 +38,7 @@ namespace {
 
 using platform::Stream;
 
-constexpr std::uint32_t default_buffer_size = 16384;
+constexpr std::uint32_t default_buffer_size = sizes::dos_stream_buffer;
 
 Stream* open_streams = nullptr;
 
@@ -84,10 +86,9 @@ struct ReadWindow {
     std::uint32_t size;
 };
 
-// The block for long reads: a multiple of 512 bytes under DOS's 16-bit count,
-// and of 4 KiB so that every piece after the first starts on a page of the
-// file and of the caller's buffer.
-constexpr std::uint16_t read_block_paragraphs = 61440 / 16;
+// The block for long reads (its size and what it must be: buffer_sizes.h).
+constexpr std::uint16_t read_block_paragraphs = sizes::dos_read_block / 16;
+static_assert(sizes::dos_read_block % 512 == 0 && sizes::dos_read_block < 65536);
 
 enum class BlockState : std::uint8_t { untried, held, refused };
 BlockState read_block_state = BlockState::untried;
@@ -99,16 +100,53 @@ ReadWindow transfer_window()
     return ReadWindow{info.transfer_buffer_segment, info.transfer_buffer_selector, transfer_size()};
 }
 
+bool crosses_64_kib_line(std::uint16_t segment)
+{
+    std::uint32_t start = std::uint32_t{segment} * 16;
+    return (start >> 16) != ((start + sizes::dos_read_block - 1) >> 16);
+}
+
+// A read into memory that crosses a 64 KiB line of physical memory (which
+// the disk's DMA cannot) is split by DOS into three disk commands, the one
+// across the line a single sector through DOS's own buffer: the block is
+// placed so that it crosses none. When DOS gives one that does, it is cut
+// back to its part below the line (DPMI 0102h, which keeps that part taken)
+// and a second block is asked for: DOS gives the first free memory that
+// fits, the line itself where the memory past the first block was free. The
+// cut block is then given back, so the program holds one block as before;
+// only its place is higher, by less than a block, over a gap left free. Where
+// the second block crosses too, the first is made whole again and kept.
+bool take_read_block(ReadWindow& block)
+{
+    std::uint16_t segment = 0;
+    std::uint16_t selector = 0;
+    if (!allocate_dos_memory(read_block_paragraphs, segment, selector)) return false;
+    block = ReadWindow{segment, selector, sizes::dos_read_block};
+    if (!crosses_64_kib_line(segment)) return true;
+
+    auto below_line = static_cast<std::uint16_t>(0x1000 - (segment & 0x0FFF));  // paragraphs
+    std::uint16_t second_segment = 0;
+    std::uint16_t second_selector = 0;
+    if (resize_dos_memory(selector, below_line) &&
+        allocate_dos_memory(read_block_paragraphs, second_segment, second_selector)) {
+        if (!crosses_64_kib_line(second_segment)) {
+            free_dos_memory(selector);
+            block = ReadWindow{second_segment, second_selector, sizes::dos_read_block};
+            return true;
+        }
+        free_dos_memory(second_selector);
+    }
+    if (resize_dos_memory(selector, read_block_paragraphs)) return true;
+    free_dos_memory(selector);
+    return false;
+}
+
 // The block is asked for once, at the first long read; without it long reads
 // go through the transfer buffer as short ones do.
 ReadWindow long_read_window()
 {
     if (read_block_state == BlockState::untried) {
-        std::uint16_t segment = 0;
-        std::uint16_t selector = 0;
-        bool held = allocate_dos_memory(read_block_paragraphs, segment, selector);
-        read_block = ReadWindow{segment, selector, std::uint32_t{read_block_paragraphs} * 16};
-        read_block_state = held ? BlockState::held : BlockState::refused;
+        read_block_state = take_read_block(read_block) ? BlockState::held : BlockState::refused;
     }
     return read_block_state == BlockState::held ? read_block : transfer_window();
 }
@@ -221,7 +259,7 @@ bool saved_whole(const Text& name, std::uint32_t length)
     std::uint32_t end = 0;
     bool whole = dos::dos_device_information(handle, information).ok &&
                  ((information & dos::device_is_character) != 0 ||
-                  (dos::dos_seek(handle, 2, 0, end).ok && end == length));
+                  (dos::dos_seek(handle, dos::seek_from_end, 0, end).ok && end == length));
     dos::dos_close(handle);
     return whole;
 }
@@ -296,18 +334,18 @@ std::uint32_t fwrite(const void* buffer, std::uint32_t size, std::uint32_t count
     return accepted / size;
 }
 
+// From the start or the end only, as services.h names them.
 int fseek(Stream* stream, std::int32_t offset, int origin)
 {
-    if (stream == nullptr || origin < 0 || origin > 2) return -1;
+    if (stream == nullptr || (origin != seek_start && origin != seek_end)) return -1;
     if (!dos::flush(stream)) return -1;
     if (!stream->writing) {
-        // DOS is already past the bytes still buffered.
-        if (origin == 1) offset = static_cast<std::int32_t>(static_cast<std::uint32_t>(offset) - (stream->end - stream->start));
         stream->start = 0;
         stream->end = 0;
     }
+    std::uint8_t from = origin == seek_start ? dos::seek_from_start : dos::seek_from_end;
     std::uint32_t position = 0;
-    if (!dos::dos_seek(stream->handle, static_cast<std::uint8_t>(origin), offset, position).ok) return -1;
+    if (!dos::dos_seek(stream->handle, from, offset, position).ok) return -1;
     stream->position = position;
     return 0;
 }

@@ -62,6 +62,12 @@ bool dpmi_free_dos_memory(std::uint16_t selector)
     return dpmi(call);
 }
 
+bool dpmi_resize_dos_memory(std::uint16_t selector, std::uint16_t paragraphs)
+{
+    Call call{0x0102, paragraphs, 0, selector, 0, 0};
+    return dpmi(call);
+}
+
 bool dpmi_simulate_interrupt(std::uint8_t interrupt, void* registers)
 {
     // BH 0: no flags; CX 0: nothing copied to the real-mode stack. ES:EDI is

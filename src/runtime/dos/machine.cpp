@@ -22,25 +22,34 @@ constexpr std::uint32_t exit_routine_room = 32;
 void (*exit_routines[exit_routine_room])();
 std::uint32_t exit_routine_count = 0;
 
+// Four bytes a move, then the 0 to 3 left one at a time: every read's data
+// goes out of conventional memory through copy_in, and byte moves made that
+// copy a tenth of the run under DOSBox.
 void copy_in(std::uint16_t selector, std::uint32_t offset, void* bytes, std::uint32_t length)
 {
+    std::uint32_t words = length / 4;
     asm volatile("pushl %%ds\n\t"
                  "movw %w3, %%ds\n\t"
+                 "rep movsl\n\t"
+                 "movl %4, %%ecx\n\t"
                  "rep movsb\n\t"
                  "popl %%ds"
-                 : "+S"(offset), "+D"(bytes), "+c"(length)
-                 : "r"(selector)
+                 : "+S"(offset), "+D"(bytes), "+c"(words)
+                 : "r"(selector), "r"(length % 4)
                  : "memory");
 }
 
 void copy_out(std::uint16_t selector, std::uint32_t offset, const void* bytes, std::uint32_t length)
 {
+    std::uint32_t words = length / 4;
     asm volatile("pushl %%es\n\t"
                  "movw %w3, %%es\n\t"
+                 "rep movsl\n\t"
+                 "movl %4, %%ecx\n\t"
                  "rep movsb\n\t"
                  "popl %%es"
-                 : "+S"(bytes), "+D"(offset), "+c"(length)
-                 : "r"(selector)
+                 : "+S"(bytes), "+D"(offset), "+c"(words)
+                 : "r"(selector), "r"(length % 4)
                  : "memory");
 }
 
@@ -137,6 +146,11 @@ bool allocate_dos_memory(std::uint16_t paragraphs, std::uint16_t& segment, std::
 bool free_dos_memory(std::uint16_t selector)
 {
     return runtime::dpmi_free_dos_memory(selector);
+}
+
+bool resize_dos_memory(std::uint16_t selector, std::uint16_t paragraphs)
+{
+    return runtime::dpmi_resize_dos_memory(selector, paragraphs);
 }
 
 void read_memory(std::uint16_t selector, std::uint32_t offset, void* bytes, std::uint32_t length)

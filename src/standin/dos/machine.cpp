@@ -257,6 +257,21 @@ bool free_dos_memory(std::uint16_t selector)
     return false;
 }
 
+bool resize_dos_memory(std::uint16_t selector, std::uint16_t paragraphs)
+{
+    std::vector<standin::DosBlock>& blocks = the_pc.dos_blocks;
+    for (std::size_t place = 0; place < blocks.size(); ++place) {
+        standin::DosBlock& block = blocks[place];
+        if (block.selector != selector) continue;
+        std::uint32_t room = place + 1 < blocks.size() ? blocks[place + 1].segment : standin::dos_memory_end / 16;
+        if (paragraphs == 0 || paragraphs > 0x1000 || block.segment + std::uint32_t{paragraphs} > room) return false;
+        block.paragraphs = paragraphs;
+        standin::descriptor_of(selector)->limit = std::uint32_t{paragraphs} * 16 - 1;
+        return true;
+    }
+    return false;
+}
+
 void read_memory(std::uint16_t selector, std::uint32_t offset, void* bytes, std::uint32_t length)
 {
     std::uint32_t linear = standin::linear_address(selector, offset, length);

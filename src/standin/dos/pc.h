@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "buffer_sizes.h"
 #include "platform/dos/machine.h"
 #include "platform/dos/pc_facts.h"
 #include "standin/dos/switches.h"
@@ -18,7 +19,7 @@ namespace standin {
 constexpr std::uint32_t conventional_memory_size = 0x110000;  // 1 MiB and the HMA
 constexpr std::uint16_t transfer_buffer_segment = 0x1000;
 constexpr std::uint32_t transfer_buffer_linear = 0x10000;
-constexpr std::uint32_t transfer_buffer_size = 16384;
+constexpr std::uint32_t transfer_buffer_size = sizes::transfer_buffer;  // the loader's default
 // Where DPMI 0100h finds DOS memory for the program: above the transfer
 // buffer, below the 640 KiB line.
 constexpr std::uint32_t dos_memory_start = 0x20000;

@@ -54,4 +54,13 @@ TEST(DpmiTest, SegmentBasesAnywhereInTheAddressSpace)
     }
 }
 
+TEST(DpmiTest, DosBlocksResizedBySelector)
+{
+    fake_host::Host& host = fake_host::reset();
+    ASSERT_TRUE(runtime::dpmi_resize_dos_memory(0x00B7, 0x0F01));
+    EXPECT_EQ(host.last.eax, 0x0102u);
+    EXPECT_EQ(host.last.ebx, 0x0F01u);  // the paragraphs
+    EXPECT_EQ(host.last.edx, 0x00B7u);  // the selector
+}
+
 }  // namespace

@@ -51,6 +51,7 @@ bool dpmi(DpmiCall& call)
         call.edx = fake_host::upper | (host.segment_base & 0xFFFF);
         return true;
     case 0x0008: return !host.fail_segment_limit;
+    case 0x0102: return true;
     case 0x0501:
         call.ebx = fake_host::upper | (host.block_linear >> 16);
         call.ecx = fake_host::upper | (host.block_linear & 0xFFFF);
