@@ -1,6 +1,7 @@
 // The start of the DOS build: the selector for conventional memory, the
 // argument vector, then the driver.
 #include "platform/dos/argument_vector.h"
+#include "platform/dos/break_key.h"
 #include "platform/dos/machine.h"
 #include "platform/dos/process_end.h"
 #include "platform/return_codes.h"
@@ -33,6 +34,8 @@ void start_program()
     if (!take_conventional_memory_selector()) {
         end_with_message(platform::no_selector_line, platform::return_code_no_descriptors);
     }
+    // Before the arguments: a response file's reads may find the key.
+    hold_break_key();
     build_argument_vector();
     run_driver();
 }
