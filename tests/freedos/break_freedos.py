@@ -14,7 +14,7 @@
   then a run without the key, whole and with errorlevel 0, and HDPMI32.EXE
     started plainly, which ends with 2 (VCPI): the stopped runs left no host
     behind;
-  dosdigest.exe with an 8 MiB response file of blanks before its names, with
+  dosdigest.exe with a 3 MiB response file of blanks before its names, with
     Ctrl+C 1 s in, while it still gathers its arguments (no banner yet): the
     run stops at its first read - errorlevel 3, no result file.
 
@@ -56,6 +56,8 @@ HINT = e.HINT.rstrip(b"\r\n")
 PROGRESS = re.compile(rb"^(\d+ s , \d+ %\r\n)*$")
 ABC = b"abc"
 BANNER_ROW = e.BANNER.split(b"\r\n")[1]
+# Blanks that take seconds to gather, then the names; 8 MiB of them would not
+# fit this machine's 32 MiB beside the host (the run ends with 1, Out of memory).
 RESPONSE_FILE = b" " * (3 << 20) + b"ABC.TXT OUT.TXT\r\n"
 VCPI_MODE = 2  # HDPMI32 started plainly under JEMMEX, with no host resident
 # Each wait for the screen, from QEMU's start: a boot on a loaded machine with
@@ -369,7 +371,7 @@ def main():
     shown = [row for row in lines(r[15]) if row and row != b"." * fd.SCREEN_COLUMNS]
     if not any(row.startswith(b"^C") for row in shown) or any(b"Time <===>" in row for row in shown):
         problems.append("the screen: %r" % shown)
-    checks.append(("dosdigest stopped by Ctrl+C while it reads an 8 MiB response file", problems))
+    checks.append(("dosdigest stopped by Ctrl+C while it reads a 3 MiB response file", problems))
 
     failed = sum(report(name, problems) for name, problems in checks)
     for step, ok in said:
