@@ -135,10 +135,11 @@ def stopped_on_screen(rows):
 # ("Cannot terminate permanent FreeCOM instance"), with a plain 57-byte
 # BUSY.COM typed the same way too (measured: halted in 3 of 6 boots at 0 to
 # 0.01 s, lost in the others), so the steps begin at 0.06 s, where the loader
-# runs (measured: from 0.04 s every trial stopped). The start lasts until
-# about 0.2 s with the host beside (the loader, HDPMI32's own start, the
-# switch; the "^C" then shows before the banner) and the pass over 8 MiB
-# about 2 s, so the last steps land in the pass, which stops it too.
+# runs (measured: from 0.04 s every trial stopped). A loader whose handler
+# notes nothing fails at 0.06 to 0.10 s with the host beside (the loader,
+# HDPMI32's own start, the switch) and at 0.06 s with it resident; the pass
+# over 8 MiB then takes about 2 s, so the last steps land in the pass, which
+# stops it too.
 START_DELAYS = (0.06, 0.08, 0.1, 0.12, 0.14, 0.17, 0.2, 0.25, 0.3, 0.4)
 START_TRIALS = 2
 LONG_DELAYS = tuple(round(0.01 * step, 2) for step in range(5, 46))
