@@ -216,9 +216,10 @@ start:
 ; ---- The break key, from the loader's first instruction until the
 ; program's own handler takes it (src/platform/dos/break_key.cpp): DOS calls
 ; interrupt 23h when it finds the key, and the handler that the shell left
-; there ends whichever process is current - the host half started, which
-; leaves its hooks in freed memory, or with the host resident and switched,
-; a process that is not ours. The loader's handler only notes the key in the
+; there ends whichever process is current - during the host's start the host
+; itself, half started, its hooks left in freed memory (the loader then found
+; no host, and a later start crashed); after the switch the host's own
+; handler lets the key pass. The loader's handler only notes the key in the
 ; information block, where the program reads it and stops at its first read,
 ; and lets the DOS call go on. The vector goes back from the PSP when the
 ; program ends, as DOS does for every program.
