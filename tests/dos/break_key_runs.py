@@ -4,7 +4,10 @@ DOSDIGEST_BREAK_AFTER_READS): during the hashing pass the run stops at its
 next read with return code 3, makes no result file, and what it printed
 before stays as it was; DOS's "^C" is on the screen, not in redirected
 output. Without the key, or with it only after the last read, nothing
-changes. Usage: break_key_runs.py DOSDIGEST"""
+changes. A key that DOS found before the pass (DOSDIGEST_BREAK_ON: at any
+call, as BREAK=ON), while a response file is read or before the program's
+handler took the vector from the loader's, stops the run at the pass's first
+read just the same. Usage: break_key_runs.py DOSDIGEST"""
 import os
 import subprocess
 import sys
@@ -23,10 +26,16 @@ WHOLE = BEFORE_PASS + e.report(b"DATA.BIN", DATA, SIZE) + e.writing(b"OUT.TXT")
 failures = []
 
 
-def run(cwd, **switches):
+PLAIN = ["DATA.BIN", "OUT.TXT"]
+RESPONSE = ["@ARGS.RSP"]
+# Blanks that take several of the argument reader's reads, then the two names.
+RESPONSE_FILE = b" " * 200000 + b"DATA.BIN OUT.TXT\r\n"
+
+
+def run(cwd, arguments=PLAIN, **switches):
     environment = {k: v for k, v in os.environ.items() if not k.startswith("DOSDIGEST_")}
     environment.update({k: str(v) for k, v in switches.items()})
-    return subprocess.run([PROGRAM, "DATA.BIN", "OUT.TXT"], cwd=cwd, env=environment, capture_output=True,
+    return subprocess.run([PROGRAM] + arguments, cwd=cwd, env=environment, capture_output=True,
                           timeout=60)
 
 
@@ -35,22 +44,31 @@ def check(what, condition, detail=b""):
         failures.append(what)
 
 
-# (row, the switch's reads, stopped): reads of the file in the pass are few
-# (chunks of 8 KiB doubling to 256 KiB); 1000 is past the last one.
+# (row, the switch's reads, BREAK=ON, arguments, stopped): reads of the file
+# in the pass are few (chunks of 8 KiB doubling to 256 KiB); 1000 is past the
+# last one. With BREAK=ON and 0 reads DOS finds the key at the program's first
+# DOS call, before its own handler holds the vector: the loader's notes it.
 ROWS = [
-    ("key before the pass's first read", 0, True),
-    ("key after the second read", 2, True),
-    ("key after the last read", 1000, False),
-    ("no key", None, False),
+    ("key before the pass's first read", 0, False, PLAIN, True),
+    ("key after the second read", 2, False, PLAIN, True),
+    ("key after the last read", 1000, False, PLAIN, False),
+    ("no key", None, False, PLAIN, False),
+    ("BREAK=ON: key found before the program's handler", 0, True, PLAIN, True),
+    ("BREAK=ON: key found while the response file is read", 2, True, RESPONSE, True),
+    ("BREAK=ON: key after the last read, response file", 1000, True, RESPONSE, False),
 ]
 
 with tempfile.TemporaryDirectory() as here:
     with open(os.path.join(here, "DATA.BIN"), "wb") as file:
         file.write(DATA)
+    with open(os.path.join(here, "ARGS.RSP"), "wb") as file:
+        file.write(RESPONSE_FILE)
 
-    for name, reads, stopped in ROWS:
+    for name, reads, break_on, arguments, stopped in ROWS:
         switches = {} if reads is None else {"DOSDIGEST_BREAK_AFTER_READS": reads}
-        done = run(here, **switches)
+        if break_on:
+            switches["DOSDIGEST_BREAK_ON"] = 1
+        done = run(here, arguments, **switches)
         made = os.path.exists(os.path.join(here, "OUT.TXT"))
         if made:
             os.remove(os.path.join(here, "OUT.TXT"))

@@ -17,6 +17,8 @@ constexpr std::uint32_t vector_23h = 0x8C;
 constexpr std::uint32_t psp_linear = standin::program_segment_prefix * 16u;
 constexpr std::uint16_t someone_elses_segment = 0x1234;
 constexpr std::uint16_t someone_elses_offset = 0x5678;
+// The vector as the stand-in PC starts, as our loader leaves it.
+constexpr std::uint32_t loaders_vector = (std::uint32_t{standin::loader_segment} << 16) | standin::loader_break_handler_at;
 
 class BreakKeyTest : public PcTest {
 protected:
@@ -118,18 +120,85 @@ TEST_F(BreakKeyTest, AHookMadeAfterTheSideKeepsTheVector)
 }
 
 // Without the selector for conventional memory the side cannot reach the
-// vector table: the key is left to DOS and the host, as the stand-in's host
-// does, which echoes and goes on.
+// vector table: the key is left where the loader left it, and DOS echoes and
+// goes on.
 TEST_F(BreakKeyTest, WithoutTheSelectorTheKeyIsLeftToTheHost)
 {
     press_after(0);
     std::uint16_t selector = dos::startup_info().linear_memory_selector;
     dos::startup_info().linear_memory_selector = 0;
+    dos::hold_break_key();
     EXPECT_FALSE(dos::break_key_pressed());
     EXPECT_FALSE(dos::break_key_pressed());
     dos::startup_info().linear_memory_selector = selector;
-    EXPECT_EQ(vector(), 0u);
+    EXPECT_EQ(vector(), loaders_vector);
     EXPECT_EQ(standin::screen_row_text(0), "^C");
+    dos::release_break_key();
+}
+
+// The start-up takes the vector from the loader's handler before the
+// arguments, and gives it back to it at the end.
+TEST_F(BreakKeyTest, TheStartUpTakesTheVectorFromTheLoader)
+{
+    press_after(-1);
+    EXPECT_EQ(vector(), loaders_vector);
+    dos::hold_break_key();
+    EXPECT_EQ(vector(), (standin::program_segment_prefix << 16) | 0x5Cu);
+    EXPECT_FALSE(dos::break_key_pressed());
+    dos::release_break_key();
+    EXPECT_EQ(vector(), loaders_vector);
+}
+
+// A key that came before the side's handler, noted by the loader's: the
+// first look tells of it, though DOS finds nothing more.
+struct EarlyKey {
+    const char* what;
+    bool noted_before_the_hold;  // by the loader, before the start-up's hold
+    bool held;                   // the start-up's hold came before the first look
+};
+constexpr EarlyKey early_keys[] = {
+    {"noted by the loader, then the hold", true, true},
+    {"noted by the loader, no hold before the first look", true, false},
+    {"nothing noted", false, true},
+};
+
+TEST_F(BreakKeyTest, AKeyTheLoaderNotedStopsAtTheFirstLook)
+{
+    for (const EarlyKey& key : early_keys) {
+        SCOPED_TRACE(key.what);
+        press_after(-1);
+        if (key.noted_before_the_hold) standin::poke(standin::loader_break_key_linear, 1);
+        if (key.held) dos::hold_break_key();
+        EXPECT_EQ(dos::break_key_pressed(), key.noted_before_the_hold);
+        EXPECT_EQ(dos::break_key_pressed(), key.noted_before_the_hold);
+        dos::release_break_key();
+    }
+}
+
+// DOS found the key (BREAK=ON: at a call) before the side's handler held the
+// vector: the loader's handler noted it, and the side takes the note over.
+TEST_F(BreakKeyTest, AKeyDosFoundBeforeTheHoldIsTakenOver)
+{
+    standin::Switches switches;
+    switches.break_after_reads = 0;
+    switches.break_on = true;
+    restart(switches);
+    dos::hold_break_key();  // its first DOS call finds the key
+    EXPECT_EQ(standin::peek(standin::loader_break_key_linear), 1);
+    EXPECT_EQ(standin::screen_row_text(0), "^C");
+    EXPECT_TRUE(dos::break_key_pressed());
+    dos::release_break_key();
+}
+
+// The side's own note outlives someone else's hook of the vector, which the
+// next look takes back.
+TEST_F(BreakKeyTest, ANoteSurvivesAMovedVector)
+{
+    press_after(0);
+    EXPECT_TRUE(dos::break_key_pressed());
+    set_vector(someone_elses_segment, someone_elses_offset);
+    EXPECT_TRUE(dos::break_key_pressed());
+    EXPECT_EQ(vector(), (standin::program_segment_prefix << 16) | 0x5Cu);
     dos::release_break_key();
 }
 

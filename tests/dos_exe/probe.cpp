@@ -267,6 +267,22 @@ bool environment_has(const char* entry)
     return false;
 }
 
+// The loader's handler of interrupt 23h holds the vector until the start-up
+// takes it (which this probe never calls); its note is where the start-up
+// looks, in the loader's own information block.
+bool loader_holds_break_key()
+{
+    const runtime::LoaderInfo& loader = runtime::runtime_loader_info;
+    std::uint32_t block = std::uint32_t{loader.loader_segment} * 16;
+    char magic[16];
+    dos::read_memory(linear_selector, block, magic, sizeof magic);
+    std::uint8_t note = 1;
+    dos::read_memory(linear_selector, dos::startup_info().loader_break_key_linear, &note, 1);
+    return loader.loader_segment != 0 && memcmp(magic, "dosdigest loader", 16) == 0 &&
+           dos::read_dword(linear_selector, 0x23 * 4) >> 16 == loader.loader_segment &&
+           dos::startup_info().loader_break_key_linear == block + LOADER_INFO_BREAK_KEY_AT && note == 0;
+}
+
 void run_checks()
 {
     const runtime::LoaderInfo& loader = runtime::runtime_loader_info;
@@ -304,6 +320,7 @@ void run_checks()
     check("descriptor for conventional memory",
           dos::allocate_descriptor(linear_selector) && dos::set_segment_limit(linear_selector, 0x10FFFF) &&
               selector_base_is(linear_selector, 0, 0x110000));
+    check("break key: vector 23h at the loader's handler, the loader's note clear", loader_holds_break_key());
     check("BIOS tick count advances", ticks_advance());
     check("DOS memory block: segment and selector agree, freed", dos_block_checks());
     check("descriptor freed", dos::free_descriptor(linear_selector));

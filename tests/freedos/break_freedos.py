@@ -22,12 +22,29 @@
     DOS looks only at the first key waiting, so the run goes on to its end
     and saves its result (errorlevel 0); a key, then Ctrl+Break: stopped as
     without the key.
+  dosdigest.exe with a 3 MiB response file of blanks before its names, with
+    Ctrl+C 1 s in, while it still gathers its arguments (no banner yet): the
+    run stops at its first read - errorlevel 3, no result file.
 
-    break_freedos.py --exe dosdigest.exe
+With --at-start, the key at every moment of a start instead: the command
+typed at the shell's prompt (key_presses.py), Ctrl+C pressed at delays
+after its Enter that cover the start from the shell's EXEC through the
+loader, the host's start and the switch to the pass's first read, several
+trials at each, in six boots side by side: under JEMMEX, HIMEMX and none,
+each with HDPMI32.EXE beside the program (the loader starts it) and with it
+resident (HDPMI32 -r first). Each trial must give the prompt back with
+errorlevel 3 and no result file, and a plain run after it must be whole
+with errorlevel 0; a machine that halts, or a trial that the key did not
+stop, fails. --long runs more trials at finer steps (by hand, label long).
+
+    break_freedos.py --exe dosdigest.exe [--at-start [--long]]
 """
 import argparse
 import re
+import shutil
 import sys
+import tempfile
+import threading
 import time
 
 from tests.harness import expected as e
@@ -42,6 +59,10 @@ BIG_SIZE_LINE = b"GetFileSizeEx -> 41'943'040 = $0280'0000 = 40 MiB"
 HINT = e.HINT.rstrip(b"\r\n")
 PROGRESS = re.compile(rb"^(\d+ s , \d+ %\r\n)*$")
 ABC = b"abc"
+BANNER_ROW = e.BANNER.split(b"\r\n")[1]
+# Blanks that take seconds to gather, then the names; 8 MiB of them would not
+# fit this machine's 32 MiB beside the host (the run ends with 1, Out of memory).
+RESPONSE_FILE = b" " * (3 << 20) + b"ABC.TXT OUT.TXT\r\n"
 VCPI_MODE = 2  # HDPMI32 started plainly under JEMMEX, with no host resident
 # Each wait for the screen, from QEMU's start: a boot on a loaded machine with
 # two of the BIOS's 32 s IDE stalls took 137 s.
@@ -70,6 +91,10 @@ def keys(said):
                 monitor.press(key)
             said.append(("screen painted", wait_until(monitor, painted)))
             time.sleep(6)  # redirected: nothing shows that the pass began
+            monitor.press("ctrl-c")
+            said.append(("screen painted", wait_until(monitor, painted)))
+            time.sleep(1)  # the response file's blanks take seconds to read
+            said.append(("arguments still gathered", not any(BANNER_ROW in row for row in monitor.screen())))
             monitor.press("ctrl-c")
             for key in ("ctrl-c", "ctrl-pause"):
                 said.append(("screen painted", wait_until(monitor, painted)))
@@ -115,10 +140,184 @@ def stopped_on_screen(rows):
     return problems
 
 
+# The key at the start: seconds from the command's Enter to Ctrl+C. For the
+# first few hundredths the key falls to the shell itself, before the program's
+# first instruction: FreeCOM 0.82pl3 then loses it or halts the machine
+# ("Cannot terminate permanent FreeCOM instance"), with a plain 57-byte
+# BUSY.COM typed the same way too (measured: halted in 3 of 6 boots at 0 to
+# 0.01 s, lost in the others), so the steps begin at 0.06 s, where the loader
+# runs (measured: from 0.04 s every trial stopped). A loader whose handler
+# notes nothing fails at 0.06 to 0.10 s with the host beside (the loader,
+# HDPMI32's own start, the switch) and at 0.06 s with it resident; the pass
+# over 8 MiB then takes about 2 s, so the last steps land in the pass, which
+# stops it too.
+START_DELAYS = (0.06, 0.08, 0.1, 0.12, 0.14, 0.17, 0.2, 0.25, 0.3, 0.4)
+START_TRIALS = 2
+LONG_DELAYS = tuple(round(0.01 * step, 2) for step in range(5, 46))
+LONG_TRIALS = 4
+START_BIG = 8 << 20
+START_COMMAND = "C:\\DOSDIGST.EXE C:\\BIG.BIN C:\\OUT.TXT"
+# After each trial, typed as "C:\AFTER nnn": the stopped run's errorlevel, its
+# result file if it made one, then a plain run and its errorlevel.
+AFTER_BAT = b"\r\n".join([
+    b"@ECHO OFF",
+    b">\\O\\K%1.RC ECHO %ERRORLEVEL%",
+    b"IF EXIST C:\\OUT.TXT COPY C:\\OUT.TXT \\O\\K%1.MAD",  # not ECHO >: FreeCOM makes the file whatever IF says
+    b"IF EXIST C:\\OUT.TXT DEL C:\\OUT.TXT",
+    b">\\O\\N%1.OUT C:\\DOSDIGST.EXE C:\\ABC.TXT",
+    b">\\O\\N%1.RC ECHO %ERRORLEVEL%",
+    b"ECHO DONE %1",
+]) + b"\r\n"
+# Each wait for the prompt within a boot (a run over 8 MiB takes about 1 s).
+PROMPT_SECONDS = 60
+HALTED = b"System halted"
+
+
+def wait_for_prompt(monitor, seconds=PROMPT_SECONDS):
+    """True once the prompt is back; False after seconds or when the machine halted."""
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        rows = monitor.screen()
+        if any(HALTED in row for row in rows):
+            return False
+        if monitor.at_prompt():
+            return True
+        time.sleep(0.05)
+    return False
+
+
+def typed_trials(schedule, said, screens):
+    """The monitor's part of a boot at the prompt: per trial, the command
+    typed, Enter, Ctrl+C after the trial's delay, then C:\\AFTER nnn. said
+    gets (trial, what failed, the screen) for each trial that went wrong and
+    "done" once the last command is typed; screens the screen of each trial
+    when its prompt was back."""
+    def during(path):
+        monitor = Monitor(path)
+        try:
+            if not wait_for_prompt(monitor, SECONDS):
+                said.append((None, "no prompt after the boot", monitor.screen()))
+                return
+            for index, delay in enumerate(schedule):
+                # Enter only once the command shows: keys typed are played one
+                # after another, so a press queued behind them would come late.
+                monitor.type(START_COMMAND)
+                if not monitor.typed_shown(START_COMMAND.encode()):
+                    said.append((index, "the command typed did not show", monitor.screen()))
+                    monitor.command("quit")
+                    return
+                monitor.press("ret 10")
+                time.sleep(delay)
+                monitor.press("ctrl-c 10")
+                if not wait_for_prompt(monitor):
+                    said.append((index, "no prompt after the key", monitor.screen()))
+                    monitor.command("quit")
+                    return
+                screens[index] = monitor.screen()
+                after = "C:\\AFTER %03d" % index
+                monitor.type(after)
+                monitor.typed_shown(after.encode())
+                monitor.press("ret 10")
+                if not (monitor.wait_for(b"DONE %03d" % index, PROMPT_SECONDS) and wait_for_prompt(monitor)):
+                    said.append((index, "no prompt after the plain run", monitor.screen()))
+                    monitor.command("quit")
+                    return
+            monitor.type("C:\\QEXIT.COM Z\r")
+            said.append((None, "done", []))
+        except OSError as error:
+            said.append((None, "the monitor: %s" % error, []))
+        finally:
+            monitor.close()
+    return during
+
+
+def start_sweep(exe, long_sweep):
+    """The key at every moment of a start, in six boots side by side; the
+    number of failed checks."""
+    delays, trials = (LONG_DELAYS, LONG_TRIALS) if long_sweep else (START_DELAYS, START_TRIALS)
+    schedule = [delay for delay in delays for _ in range(trials)]
+    setups = [(memory, resident) for memory in ("jemmex", "himemx", "none") for resident in (False, True)]
+    for memory, _ in setups:
+        fd.files_or_skip("the break key at the start on FreeDOS", memory, [fd.HOST])
+    outcomes = {}
+    work = tempfile.mkdtemp(prefix="break-at-start-")
+
+    def boot(memory, resident):
+        said, screens = [], {}
+        session = fd.Session(exe, NAME, memory, start=[b"C:\\HDPMI32.EXE -r"] if resident else [],
+                             during=typed_trials(schedule, said, screens), prompt=True,
+                             work=os.path.join(work, "%s-%d" % (memory, resident)),
+                             timeout=(SECONDS + 8 * len(schedule)) * fd.SLOWER,
+                             beside={"HDPMI32.EXE": fd.shared(fd.HOST), "AFTER.BAT": AFTER_BAT,
+                                     "ABC.TXT": ABC, "BIG.BIN": bytes(START_BIG)})
+        outcomes[memory, resident] = (session.run([]), said, screens)
+
+    threads = [threading.Thread(target=boot, args=setup) for setup in setups]
+    for thread in threads:
+        thread.start()
+    for thread in threads:
+        thread.join()
+
+    whole = e.BANNER + e.measured(3, "dos") + e.report(b"C:\\ABC.TXT", ABC, 3)
+    failed = 0
+    for memory, resident in setups:
+        outcome, said, screens = outcomes[memory, resident]
+        setup = "%s, host %s" % (memory, "resident" if resident else "beside, started by the loader")
+        stuck = {index: (what, rows) for index, what, rows in said if index is not None}
+        for delay in delays:
+            problems = []
+            for index in [i for i, d in enumerate(schedule) if d == delay]:
+                failures = len(problems)
+                if index in stuck:
+                    what, rows = stuck[index]
+                    problems.append("trial %d: %s; the screen: %r" % (index, what, [r for r in rows if r]))
+                    continue
+                folder = os.path.join(outcome.drive, "O")
+                level = read_number(os.path.join(folder, "K%03d.RC" % index))
+                if level != 3:
+                    problems.append("trial %d: errorlevel %s" % (index, level))
+                if os.path.exists(os.path.join(folder, "K%03d.MAD" % index)):
+                    problems.append("trial %d: a result file was made" % index)
+                plain = os.path.join(folder, "N%03d.OUT" % index)
+                output = open(plain, "rb").read() if os.path.exists(plain) else None
+                plain_level = read_number(os.path.join(folder, "N%03d.RC" % index))
+                if output != whole or plain_level != 0:
+                    problems.append("trial %d: the plain run after it gave errorlevel %s, %r"
+                                    % (index, plain_level, output))
+                if len(problems) > failures and index in screens:
+                    problems.append("trial %d: the screen: %r" % (index, shown_since_command(screens[index])))
+            failed += report("%s: Ctrl+C %.2f s after Enter, %d trials: the prompt back, errorlevel 3, "
+                             "no result file, a plain run after it" % (setup, delay, trials), problems)
+        for index, what, rows in said:
+            if index is None and what != "done":
+                print("     (the monitor: %s; the screen: %r)" % (what, [r for r in rows if r]))
+        failed += fd.report_boot(len(schedule), outcome)
+    shutil.rmtree(work, ignore_errors=True)
+    return failed
+
+
+def shown_since_command(rows):
+    """The rows from the last typed command on."""
+    typed = [i for i, row in enumerate(rows) if row.startswith(b"C:\\>C:\\DOSDIGST.EXE")]
+    return [row for row in rows[typed[-1] if typed else 0:] if row]
+
+
+def read_number(path):
+    if not os.path.exists(path):
+        return None
+    with open(path, "rb") as f:
+        said = f.read().strip()
+    return int(said) if said.isdigit() else None
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--exe", required=True)
+    parser.add_argument("--at-start", action="store_true", help="the key at every moment of a start")
+    parser.add_argument("--long", action="store_true", help="with --at-start: more trials, finer steps")
     args = parser.parse_args()
+    if args.at_start:
+        return 1 if start_sweep(args.exe, args.long) else 0
     fd.files_or_skip("the break key on FreeDOS", fd.DEFAULT_MEMORY, [fd.HOST])
     big = [b"C:\\BIG.BIN", b"OUT.TXT"]
     runs = [
@@ -135,6 +334,9 @@ def main():
         fd.screen_dump_run(),
         fd.Run([b"ABC.TXT"], {"abc.txt": ABC}),
         fd.Run([], program=b"C:\\HDPMI32.EXE"),
+        fd.Run([b"PAINT", b"0"], program=SCREEN),
+        fd.Run([b"@ARGS.RSP"], {"ARGS.RSP": RESPONSE_FILE, "ABC.TXT": ABC}, screen=True),
+        fd.screen_dump_run(),
         fd.Run([b"C"], program=b"C:\\BREAKPL.COM"),
         fd.Run([b"B"], program=b"C:\\BREAKPL.COM"),
         fd.Run([b"PAINT", b"0"], program=SCREEN),
@@ -183,24 +385,32 @@ def main():
                    + ([] if r[11].output == whole else ["its output: %r" % r[11].output])))
     checks.append(("no host left behind: HDPMI32 plainly ends with 2",
                    [] if r[12].errorlevel == VCPI_MODE else ["errorlevel %s" % r[12].errorlevel]))
+    gathering = r[14]
+    problems = [] if gathering.errorlevel == 3 else ["errorlevel %s" % gathering.errorlevel]
+    if "OUT.TXT" in gathering.after:
+        problems.append("a result file was made")
+    shown = [row for row in lines(r[15]) if row and row != b"." * fd.SCREEN_COLUMNS]
+    if not any(row.startswith(b"^C") for row in shown) or any(b"Time <===>" in row for row in shown):
+        problems.append("the screen: %r" % shown)
+    checks.append(("dosdigest stopped by Ctrl+C while it reads a 3 MiB response file", problems))
 
-    for key, probe in (("Ctrl+C", r[13]), ("Ctrl+Break", r[14])):
+    for key, probe in (("Ctrl+C", r[16]), ("Ctrl+Break", r[17])):
         checks.append(("DOS calls BREAKPL.COM's interrupt 23h for %s" % key,
                        [] if (probe.output, probe.errorlevel) == (b"BREAK SEEN\r\n", 5)
                        else ["printed %r, errorlevel %s" % (probe.output, probe.errorlevel)]))
-    ahead = r[16]
+    ahead = r[19]
     problems = [] if ahead.errorlevel == 0 else ["errorlevel %s" % ahead.errorlevel]
     whole_result = b"C:\\BIG.BIN " + BIG_SIZE_LINE.split(b"-> ")[1] + b"\r\n" + e.digest_text(bytes(BIG)) + b"\r\n"
     if ahead.after.get("OUT.TXT") != whole_result:
         problems.append("no whole result file: %r" % sorted(ahead.after))
-    if not any(row.startswith(b'Writing result to file: "OUT.TXT" ... OK !') for row in lines(r[17])):
-        problems.append("the screen: %r" % lines(r[17]))
+    if not any(row.startswith(b'Writing result to file: "OUT.TXT" ... OK !') for row in lines(r[20])):
+        problems.append("the screen: %r" % lines(r[20]))
     checks.append(("a key typed ahead hides Ctrl+C: the run goes to its end", problems))
-    ahead = r[19]
+    ahead = r[22]
     problems = [] if ahead.errorlevel == 3 else ["errorlevel %s" % ahead.errorlevel]
     if "OUT.TXT" in ahead.after:
         problems.append("a result file was made")
-    checks.append(("a key typed ahead, then Ctrl+Break: stopped", problems + stopped_on_screen(lines(r[20]))))
+    checks.append(("a key typed ahead, then Ctrl+Break: stopped", problems + stopped_on_screen(lines(r[23]))))
 
     failed = sum(report(name, problems) for name, problems in checks)
     for step, ok in said:

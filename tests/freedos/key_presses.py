@@ -11,6 +11,23 @@ import time
 COLUMNS, ROWS = 80, 25
 TEXT_MEMORY = 0xB8000
 PROMPT = b"(qemu) "
+# QEMU's key names for what a command line holds besides letters and digits
+# (a US keyboard, as FreeDOS's default).
+KEY_NAMES = {" ": "spc", "\\": "backslash", ".": "dot", ":": "shift-semicolon", ">": "shift-dot",
+             "-": "minus", "@": "shift-2", "%": "shift-5", "_": "shift-minus", "/": "slash",
+             "\r": "ret"}
+TYPING_HOLD_MS = 10  # each key down this long: QEMU plays the presses one after another
+SHELL_PROMPT = b"C:\\>"  # FreeCOM's prompt in C:\ (no PROMPT set)
+
+
+def key_name(character):
+    if character in KEY_NAMES:
+        return KEY_NAMES[character]
+    if character.isdigit() or character.islower():
+        return character
+    if character.isupper():
+        return "shift-" + character.lower()
+    raise ValueError("no key for %r" % character)
 
 
 class Monitor:
@@ -51,6 +68,24 @@ class Monitor:
         """A key by QEMU's name: "ctrl-c", "ctrl-pause", "n", "ret"."""
         self.command("sendkey %s" % key)
 
+    def type(self, text):
+        """Types text as keys ("\r" is Enter), each held TYPING_HOLD_MS."""
+        for character in text:
+            self.command("sendkey %s %d" % (key_name(character), TYPING_HOLD_MS))
+
+    def typed_shown(self, text, seconds=30):
+        """True once the screen's last row with text ends with text (the shell
+        echoed every key typed, so QEMU has played them all); False after
+        seconds. The keys' releases get time to follow."""
+        end = time.monotonic() + seconds
+        while time.monotonic() < end:
+            shown = [row for row in self.screen() if row]
+            if shown and shown[-1].endswith(text):
+                time.sleep(5 * TYPING_HOLD_MS / 1000)
+                return True
+            time.sleep(0.02)
+        return False
+
     def screen(self):
         """The text rows of the screen, trailing blanks cut."""
         path = os.path.join(self.command_dir, "screen.bin")
@@ -71,6 +106,11 @@ class Monitor:
                 return False
             time.sleep(0.1)
         return False
+
+    def at_prompt(self):
+        """True when the screen's last row with text is the shell's empty prompt."""
+        shown = [row for row in self.screen() if row]
+        return bool(shown) and shown[-1] == SHELL_PROMPT
 
     def close(self):
         self.socket.close()

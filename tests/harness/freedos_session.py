@@ -198,15 +198,18 @@ def configuration(original, memory):
 
 
 AUTOEXEC = b"@ECHO OFF\r\nC:\r\nCD \\\r\nCALL \\RUN.BAT\r\n\\QEXIT.COM " + CUT_SHORT + b"\r\n"
+# A session at the prompt: after RUN.BAT the shell waits at C:\> for what
+# `during` types; its last command is QEXIT.COM Z.
+AUTOEXEC_PROMPT = b"@ECHO OFF\r\nC:\r\nCD \\\r\nCALL \\RUN.BAT\r\nECHO ON\r\n"
 
 
-def make_floppy(path, memory):
+def make_floppy(path, memory, autoexec=AUTOEXEC):
     shutil.copyfile(shared(FLOPPY), path)
     os.chmod(path, 0o644)
     image = path
     config = configuration(_mtools("mtype", "-i", image, "::CONFIG.SYS"), memory)
     work = os.path.dirname(path)
-    for name, data in (("CONFIG.SYS", config), ("AUTOEXEC.BAT", AUTOEXEC)):
+    for name, data in (("CONFIG.SYS", config), ("AUTOEXEC.BAT", autoexec)):
         local = os.path.join(work, name)
         with open(local, "wb") as f:
             f.write(data)
@@ -312,11 +315,13 @@ class Session:
     D:, left as the boot leaves it for the test to read. memory_mib: the
     machine's memory in all. cpu: QEMU's CPU model (-cpu 486, pentium;
     QEMU's own by default). floppy_b: a floppy image (see floppy_disk) that DOS
-    sees in B:, write-protected; without one B: is a drive with no disk."""
+    sees in B:, write-protected; without one B: is a drive with no disk.
+    prompt: the batch ends at the shell's prompt instead of ending QEMU, for
+    `during` to type commands at (the last one C:\\QEXIT.COM Z)."""
 
     def __init__(self, program=None, name=None, memory=DEFAULT_MEMORY, start=(), beside=None,
                  timeout=None, work=None, helpers=None, retries=1, disk_d=None, memory_mib=32, during=None,
-                 cpu=None, floppy_b=None):
+                 cpu=None, floppy_b=None, prompt=False):
         if memory not in MEMORY:
             raise ValueError("memory setup %r: one of %s" % (memory, ", ".join(MEMORY)))
         self.program = program
@@ -333,6 +338,7 @@ class Session:
         self.during = during  # called with QEMU's monitor while it runs (key_presses.py)
         self.cpu = cpu
         self.floppy_b = floppy_b
+        self.prompt = prompt
 
     def batch(self, runs):
         lines = [b"@ECHO OFF"]
@@ -352,7 +358,8 @@ class Session:
             cwd = b"\\T\\R%03d" % index if run.cwd is None else _bytes(run.cwd)
             lines += [batch_line(b"CD", cwd), command,
                       b">\\O\\R%03d.RC ECHO %%ERRORLEVEL%%" % index, b"CD \\"]
-        lines.append(b"\\QEXIT.COM " + DONE)
+        if not self.prompt:
+            lines.append(b"\\QEXIT.COM " + DONE)
         return b"\r\n".join(lines) + b"\r\n"
 
     def run(self, runs):
@@ -406,7 +413,7 @@ class Session:
         timeout = self.timeout or (60 + 3 * (len(runs) + len(self.start))) * SLOWER
         tries = []
         for _ in range(1 + self.retries):
-            make_floppy(floppy, self.memory)
+            make_floppy(floppy, self.memory, AUTOEXEC_PROMPT if self.prompt else AUTOEXEC)
             image, cylinders = make_disk(disk, stage)
             began = time.monotonic()
             status, console, problem = boot(floppy, disk, cylinders, timeout, bios, self.disk_d,

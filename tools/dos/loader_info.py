@@ -105,6 +105,8 @@ FIELDS = [
     text("program_name", 16, "the program's file name"),
     text("host_file_name", 16, "the DPMI host program the loader starts, zero-terminated (a setting)",
          DEFAULT_HOST),
+    u16("loader_segment", "real-mode segment of this block"),
+    u16("break_key", "not 0 once the loader's own handler of interrupt 23h saw the break key"),
 ]
 
 # Offset and bytes of each field by name; the block's size.

@@ -176,6 +176,7 @@ empty_tail      db      0, 13
 
 ; ---------------------------------------------------------------------------
 start:
+        call    hold_break_key          ; before any DOS call can find the key
         mov     ax, cs
         mov     ds, ax
         mov     bx, es
@@ -187,6 +188,7 @@ start:
         rep     stosb
         mov     [psp_segment], bx
         mov     [loader_segment], cs
+        mov     [info_loader_segment], cs
 
         ; DOS 3.0 or later: handles, the program's path in the environment.
         mov     ax, 3000h
@@ -232,6 +234,55 @@ start:
         call    start_host
 .host_ready:
         jmp     switch_to_protected_mode
+
+; ---- The break key, from the loader's first instruction until the
+; program's own handler takes it (src/platform/dos/break_key.cpp): DOS calls
+; interrupt 23h when it finds the key, and the handler that the shell left
+; there ends whichever process is current - during the host's start the host
+; itself, half started, its hooks left in freed memory (the loader then found
+; no host, and a later start crashed); after the switch the host's own
+; handler lets the key pass. The loader's handler only notes the key in the
+; information block, where the program reads it and stops at its first read,
+; and lets the DOS call go on. The vector goes back from the PSP when the
+; program ends, as DOS does for every program.
+break_handler:
+        mov     byte [cs:info_break_key], 1
+        iret
+
+; Vector 23h at break_handler, written into the vector table itself: setting
+; it through DOS would be a DOS call, which may look for the key first.
+; Keeps every register but the flags.
+hold_break_key:
+        push    es
+        push    ax
+        xor     ax, ax
+        mov     es, ax
+        cli
+        mov     word [es:23h * 4], break_handler
+        mov     [es:23h * 4 + 2], cs
+        sti
+        pop     ax
+        pop     es
+        ret
+
+; The same after the switch, through a selector for the vector table (the
+; host may have put its own handler there, which lets the key pass); the key
+; is left to the host when no selector is given.
+hold_break_key_in_protected_mode:
+        push    es
+        mov     ax, 0002h
+        xor     bx, bx
+        int     31h
+        jc      .done
+        mov     es, ax
+        mov     ax, [loader_segment]
+        cli
+        mov     word [es:23h * 4], break_handler
+        mov     [es:23h * 4 + 2], ax
+        sti
+.done:
+        pop     es
+        ret
 
 ; ---- The program's own path: the string after the environment's last one
 ; and its count word. Also the environment's size and the names in the block.
@@ -657,6 +708,9 @@ try_host:
         mov     ss, [cs:saved_ss]
         mov     sp, [cs:saved_sp]
         sti
+        pushf
+        call    hold_break_key          ; whatever the host did with the vector
+        popf
         push    cs
         pop     ds
         push    cs
@@ -886,6 +940,7 @@ switch_to_protected_mode:
         mov     byte [protected], 1
         mov     [info_psp_selector], es
         mov     [info_loader_code_selector], cs
+        call    hold_break_key_in_protected_mode
         push    ds
         pop     es
         mov     ax, 0002h               ; the transfer buffer

@@ -22,9 +22,15 @@ constexpr std::uint8_t break_handler_code[8] = {
     0x00,                                                               // the flag
 };
 
-// True once the key was pressed. Asks DOS for the input status (21h/0Bh),
-// where DOS looks for the key whatever BREAK says; first points the real-mode
-// vector 23h at the handler whenever it points elsewhere.
+// Points the real-mode vector 23h at the handler: the start-up's first step
+// once it can reach the vector table, taking the key over from the loader's
+// own handler, which noted any key before (StartupInfo::loader_break_key_linear).
+void hold_break_key();
+
+// True once the key was pressed, here or before the handler took the vector.
+// Asks DOS for the input status (21h/0Bh), where DOS looks for the key
+// whatever BREAK says; first points the vector at the handler whenever it
+// points elsewhere.
 bool break_key_pressed();
 
 // Vector 23h as it was before the handler; before the program ends.

@@ -44,6 +44,10 @@ struct StartupInfo {
     // set up by the run time before start_program: DOS calls can move data even
     // when the start-up cannot get its own selector and must say so on handle 2.
     std::uint16_t transfer_buffer_selector;
+    // Linear address of the byte that the loader's own handler of interrupt
+    // 23h sets when the key comes before the program's handler takes the
+    // vector (break_key.cpp); 0 when no loader tells of it.
+    std::uint32_t loader_break_key_linear;
 };
 
 // The start-up information block; the start-up writes the selector into it.

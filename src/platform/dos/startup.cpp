@@ -1,6 +1,7 @@
 // The start of the DOS build: the selector for conventional memory, disk
 // errors held, the argument vector, then the driver.
 #include "platform/dos/argument_vector.h"
+#include "platform/dos/break_key.h"
 #include "platform/dos/critical_error.h"
 #include "platform/dos/machine.h"
 #include "platform/dos/process_end.h"
@@ -37,6 +38,8 @@ void start_program()
     }
     // Before the first file call: a response file may sit on a floppy.
     hold_critical_errors();
+    // Before the arguments: a response file's reads may find the key.
+    hold_break_key();
     build_argument_vector();
     run_driver();
 }

@@ -56,6 +56,10 @@ extern "C" void runtime_start()
     dos::StartupInfo& info = dos::startup_info();
     info.transfer_buffer_segment = runtime_loader_info.transfer_segment;
     info.transfer_buffer_size = runtime_loader_info.transfer_size;
+    // Read live, not from the copy: the key may come after the entry.
+    if (runtime_loader_info.loader_segment != 0) {
+        info.loader_break_key_linear = std::uint32_t{runtime_loader_info.loader_segment} * 16 + LOADER_INFO_BREAK_KEY_AT;
+    }
     if (!dpmi_segment_to_descriptor(info.transfer_buffer_segment, info.transfer_buffer_selector)) {
         fail(platform::no_transfer_buffer_line);
     }

@@ -1,6 +1,6 @@
 // The break key on the stand-in PC (switch DOSDIGEST_BREAK_AFTER_READS): DOS
 // finds it when the program asks for the input status (21h/0Bh), as every DOS
-// does whatever BREAK says; it then echoes "^C" CR LF through the BIOS at the
+// does whatever BREAK says, and with DOSDIGEST_BREAK_ON at any call; it then echoes "^C" CR LF through the BIOS at the
 // cursor and calls the real-mode handler of interrupt 23h. The stand-in runs
 // the few real-mode instructions a handler may hold here; any other vector is
 // the DPMI host's own path, which, as HDPMI32 does, lets the DOS call go on.
@@ -49,7 +49,8 @@ void teletype(const char* text)
 }
 
 // Runs the handler at vector 23h: "mov byte [cs:disp16], imm8" (2E C6 06)
-// and "iret" (CF). The vector the machine starts with is the host's.
+// and "iret" (CF), as the loader's handler and the side's are. A vector of 0
+// stands for the host's own path.
 void call_break_handler()
 {
     std::uint16_t offset = peek_word(break_vector);
@@ -70,7 +71,7 @@ void call_break_handler()
 
 }  // namespace
 
-void input_status(dos::RealModeRegisters& registers)
+void look_for_break_key()
 {
     std::int64_t after = pc().switches.break_after_reads;
     if (after >= 0 && !pc().break_key_found && pc().file_reads >= static_cast<std::uint64_t>(after)) {
@@ -78,6 +79,11 @@ void input_status(dos::RealModeRegisters& registers)
         teletype("^C\r\n");
         call_break_handler();
     }
+}
+
+void input_status(dos::RealModeRegisters& registers)
+{
+    look_for_break_key();
     registers.eax &= 0xFFFFFF00u;  // AL 0: no character waiting
 }
 

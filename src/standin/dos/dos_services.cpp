@@ -529,6 +529,7 @@ void dos_service(dos::RealModeRegisters& registers)
 {
     terminal_show();
     std::uint8_t function = high_byte(registers.eax);
+    if (pc().switches.break_on && function != 0x0B) look_for_break_key();
     switch (function) {
     case 0x0B: return input_status(registers);
     case 0x1A:

@@ -126,6 +126,7 @@ void reset(const Switches& switches)
     the_pc.startup.transfer_buffer_segment = transfer_buffer_segment;
     the_pc.startup.transfer_buffer_size = transfer_buffer_size;
     the_pc.startup.transfer_buffer_selector = static_cast<std::uint16_t>(transfer_descriptor * 8 + 7);
+    the_pc.startup.loader_break_key_linear = loader_break_key_linear;
     the_pc.command_tail.clear();
     the_pc.environment.assign(1, '\0');
     for (int handle = 0; handle < dos_handles; ++handle) the_pc.files[handle] = OpenFile{};
@@ -144,6 +145,12 @@ void reset(const Switches& switches)
     the_pc.render_on_terminal = the_pc.output == OutputKind::console && isatty(1);
     the_pc.print_screen_at_end = the_pc.output == OutputKind::console && !the_pc.render_on_terminal;
     set_video_mode(static_cast<std::uint8_t>(switches.screen_mode >= 0 ? switches.screen_mode : 3));
+    const std::uint8_t loader_handler[7] = {0x2E, 0xC6, 0x06, 0x00, 0x00, 0x01, 0xCF};
+    for (std::uint32_t i = 0; i < sizeof loader_handler; ++i) {
+        poke(loader_break_key_linear + loader_break_handler_at + i, loader_handler[i]);
+    }
+    poke_word(0x23 * 4, loader_break_handler_at);
+    poke_word(0x23 * 4 + 2, loader_segment);
     store_tick_count(switches.ticks >= 0 ? static_cast<std::uint32_t>(switches.ticks)
                                          : ticks_at(seconds_since_local_midnight()));
 }

@@ -27,6 +27,12 @@ constexpr std::uint32_t dos_memory_start = 0x20000;
 // keeps its command tail apart, so only the program's own use of it is there.
 constexpr std::uint16_t program_segment_prefix = 0x0FF0;
 constexpr std::uint32_t dos_memory_end = 0xA0000;
+// The PC as our loader leaves it to the program: vector 23h at the loader's
+// handler, "mov byte [cs:0], 1; iret" at this segment's offset 16, which
+// notes the key in its byte at offset 0 (StartupInfo::loader_break_key_linear).
+constexpr std::uint16_t loader_segment = 0x0FE0;
+constexpr std::uint16_t loader_break_handler_at = 16;
+constexpr std::uint32_t loader_break_key_linear = loader_segment * 16u;
 constexpr int dos_handles = 20;                  // DOS's FILES=20
 
 // What handle 1 is on the host.
@@ -168,6 +174,7 @@ void poke_word(std::uint32_t linear, std::uint16_t value);
 void dos_service(dos::RealModeRegisters& registers);
 void video_service(dos::RealModeRegisters& registers);
 void input_status(dos::RealModeRegisters& registers);  // 0Bh, where DOS finds the break key
+void look_for_break_key();  // DOS's look at the start of every call with BREAK=ON
 void psp_segment(dos::RealModeRegisters& registers);   // 62h
 // Host path for a DOS name: "\" and "/" separate, letters match without regard
 // to case. exists tells whether the last component was found.

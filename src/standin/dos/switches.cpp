@@ -56,6 +56,7 @@ Switches switches_from_environment()
     switches.bios_columns_unset = switch_flag("DOSDIGEST_BIOS_NO_COLUMNS");
     switches.bios_rows_unset = switch_flag("DOSDIGEST_BIOS_NO_ROWS");
     switches.break_after_reads = number("DOSDIGEST_BREAK_AFTER_READS", -1);
+    switches.break_on = switch_flag("DOSDIGEST_BREAK_ON");
     read_ticks(switches);
     return switches;
 }

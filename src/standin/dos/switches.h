@@ -25,6 +25,8 @@
 //                                     adapters before the EGA do; the screen stays 25 rows
 //   DOSDIGEST_BREAK_AFTER_READS=n     the break key is pressed once n file reads (3Fh)
 //                                     are done; DOS finds it at its next look (0Bh)
+//   DOSDIGEST_BREAK_ON=1              DOS looks for the key at every call, as with
+//                                     BREAK=ON (a response file's reads find it)
 //   DOSDIGEST_TICKS=n or n+s          the BIOS tick count starts at n and steps by s
 //                                     at each reading (s 0 when left out)
 //
@@ -57,6 +59,7 @@ struct Switches {
     std::int64_t ticks = -1;          // -1: the host's local time of day
     std::uint32_t tick_step = 0;
     std::int64_t break_after_reads = -1;  // -1: nobody presses the break key
+    bool break_on = false;                // DOS looks at every call, not only at 0Bh
 };
 
 // The switches an end-to-end run sets through the environment.
