@@ -74,6 +74,8 @@ TEST(LoaderInfo, TheLoadersIncludeAndTheRunTimesHeaderAgree)
         FIELD(base_name, BASE_NAME),
         FIELD(program_name, PROGRAM_NAME),
         FIELD(host_file_name, HOST_FILE_NAME),
+        FIELD(loader_segment, LOADER_SEGMENT),
+        FIELD(break_key, BREAK_KEY),
     };
     std::size_t at = 0;
     std::size_t rooms = 0;
