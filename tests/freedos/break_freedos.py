@@ -40,6 +40,7 @@ stop, fails. --long runs more trials at finer steps (by hand, label long).
     break_freedos.py --exe dosdigest.exe [--at-start [--long]]
 """
 import argparse
+import os
 import re
 import shutil
 import sys
