@@ -15,7 +15,6 @@ import ast
 import fnmatch
 import os
 import re
-import sys
 import unittest
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
