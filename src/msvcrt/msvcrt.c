@@ -19,6 +19,11 @@
  * kernel32 sees it), positions past 2 and 4 GiB, a write that DOS takes
  * without a byte, and DOSBox's writes lost at the close (_close reads the
  * length back).
+ *
+ * Under HX alone, a disk file opened for reading is read with DOS's own
+ * calls through a block of conventional memory, for speed (see "Reads of
+ * disk files under HX"); everywhere else, and wherever that is not sound,
+ * through ReadFile.
  */
 #define WIN32_LEAN_AND_MEAN
 /* The system headers declare toupper as imported; this file has its own. */
@@ -489,6 +494,12 @@ static int file_slots_ready;
 static long long file_at[FILE_SLOTS];
 static long long written_end[FILE_SLOTS];
 static char written_names[FILE_SLOTS][MAX_PATH];
+/* Under HX, the DOS handle (plus one; 0: none) through which a disk file
+ * opened for reading is read by the DLL's own DOS reads. */
+static unsigned int dos_read_handles[FILE_SLOTS];
+static int on_hx;
+static int dos_handle_behind(HANDLE handle, unsigned int* dos);
+static int read_from_dos(int fd, char* bytes, size_t_ count, DWORD* got);
 
 static void prepare_file_slots(void)
 {
@@ -554,10 +565,19 @@ int CRT_EXPORT _open(const char* name, int flags, ...)
         }
         return -1;
     }
+    /* The probe for the DOS handle moves the file; one that cannot be put
+     * back at its start is not handed out. */
+    unsigned int dos = 0;
+    if (kind == 0 && !dos_handle_behind(handle, &dos)) {
+        set_error_from_system();
+        CloseHandle(handle);
+        return -1;
+    }
     file_handles[fd] = handle;
     file_at[fd] = 0;
     written_end[fd] = 0;
     written_names[fd][0] = 0;
+    dos_read_handles[fd] = dos;
     if (access & GENERIC_WRITE) memcpy(written_names[fd], name, text_length(name) + 1);
     return fd;
 }
@@ -585,6 +605,7 @@ int CRT_EXPORT _close(int fd)
         return -1;
     }
     file_handles[fd] = INVALID_HANDLE_VALUE;
+    dos_read_handles[fd] = 0;
     /* DOSBox takes every write to a full disk and loses the bytes at the
      * close without a word (its own and its host's): a disk file that was
      * written to must hold, read back after the close, every byte up to the
@@ -817,6 +838,11 @@ size_t_ CRT_EXPORT fwrite(const void* data, size_t_ size, size_t_ count, Stream*
 static DWORD read_some(Stream* stream, char* bytes, size_t_ count)
 {
     DWORD got = 0;
+    if (read_from_dos(stream->fd, bytes, count, &got)) {
+        if (got == 0) stream->at_end = 1;
+        file_at[stream->fd] += got;
+        return got;
+    }
     if (!ReadFile(handle_of(stream->fd), bytes, count, &got, NULL)) {
         if (GetLastError() == ERROR_BROKEN_PIPE) {
             stream->at_end = 1;
@@ -957,6 +983,201 @@ void CRT_EXPORT exit(int status)
     ExitProcess((UINT)status);
 }
 
+/* ---- Reads of disk files under HX. ---- */
+
+/* HX's ReadFile goes through the DPMI host's own buffer in 65,024-byte
+ * pieces, which crosses a 64 KiB line of physical memory, so DOS splits each
+ * read into three disk commands. Under HX the DLL reads a disk file opened
+ * for reading with DOS itself, in 60 KiB pieces into a block of conventional
+ * memory that crosses no such line, and copies them out in 4-byte moves.
+ * Wherever anything is not as expected (no block, a handle that is not the
+ * DOS handle, a DOS error) the read goes through ReadFile, which also gives
+ * the error its Windows meaning. */
+
+enum { dos_block_size = 60 * 1024, dos_block_paragraphs = dos_block_size / 16 };
+
+/* The DPMI real-mode call structure (function 0300h). */
+#pragma pack(push, 1)
+typedef struct RealModeCall {
+    DWORD edi, esi, ebp, reserved, ebx, edx, ecx, eax;
+    WORD flags, es, ds, fs, gs, ip, cs, sp, ss;  /* sp, ss 0: the host's stack */
+} RealModeCall;
+#pragma pack(pop)
+
+/* Interrupt 21h in real mode with these registers (updated); 0 when the
+ * host refused or DOS set the carry flag. */
+static int dos_call(RealModeCall* call)
+{
+    unsigned int function = 0x0300, failed = 0;
+    call->flags = 0;
+    call->sp = call->ss = 0;
+    __asm__ volatile("pushl %%es\n\t"
+                     "pushl %%ds\n\t"
+                     "popl %%es\n\t"
+                     "int $0x31\n\t"
+                     "popl %%es\n\t"
+                     "sbbl %1, %1"
+                     : "+a"(function), "=r"(failed)
+                     : "b"(0x21), "c"(0), "D"(call)
+                     : "cc", "memory");
+    return !failed && (call->flags & 1) == 0;
+}
+
+/* DOS's position of handle after moving it by CX:DX from AL's origin, or -1. */
+static long long dos_seek(unsigned int handle, unsigned int origin, DWORD offset)
+{
+    RealModeCall call;
+    memset(&call, 0, sizeof call);
+    call.eax = 0x4200 | origin;
+    call.ebx = handle;
+    call.ecx = offset >> 16;
+    call.edx = offset & 0xFFFF;
+    if (!dos_call(&call)) return -1;
+    return (long long)(call.edx & 0xFFFF) << 16 | (call.eax & 0xFFFF);
+}
+
+/* Whether HX's position of handle and DOS's of candidate are one: moved
+ * through SetFilePointer, DOS sees it; moved through DOS, SetFilePointer
+ * reports it (so HX keeps no position of its own). */
+static int positions_are_one(HANDLE handle, unsigned int candidate)
+{
+    return SetFilePointer(handle, 0x12345, NULL, FILE_BEGIN) == 0x12345 && dos_seek(candidate, 1, 0) == 0x12345 &&
+           SetFilePointer(handle, 0, NULL, FILE_BEGIN) == 0 && dos_seek(candidate, 1, 0) == 0 &&
+           dos_seek(candidate, 0, 0x2345) == 0x2345 && SetFilePointer(handle, 0, NULL, FILE_CURRENT) == 0x2345;
+}
+
+/* The DOS handle behind a disk file's handle (plus one) into *dos, or 0:
+ * HX's handle of a file is taken for a DOS handle only when their positions
+ * are one. 0 when the file cannot be put back at its start. */
+static int dos_handle_behind(HANDLE handle, unsigned int* dos)
+{
+    *dos = 0;
+    if (!on_hx || GetFileType(handle) != FILE_TYPE_DISK) return 1;
+    unsigned int candidate = (unsigned int)(ULONG_PTR)handle;
+    if (candidate < 5 || candidate > 0xFFFE) return 1;
+    int one = positions_are_one(handle, candidate);
+    if (SetFilePointer(handle, 0, NULL, FILE_BEGIN) != 0) return 0;
+    if (one) *dos = candidate + 1;
+    return 1;
+}
+
+static WORD block_segment, block_selector;
+static int block_state;  /* 0 not yet asked for, 1 held, -1 refused */
+
+static int dos_memory(unsigned int function, unsigned int* bx, unsigned int* dx, unsigned int* ax)
+{
+    unsigned int failed = 0;
+    __asm__ volatile("int $0x31\n\tsbbl %0, %0"
+                     : "=r"(failed), "+a"(function), "+b"(*bx), "+d"(*dx)
+                     :
+                     : "cc", "memory");
+    *ax = function;
+    return !failed;
+}
+
+/* DPMI 0100h: paragraphs of conventional memory; 0101h frees, 0102h resizes. */
+static int allocate_block(unsigned int paragraphs, WORD* segment, WORD* selector)
+{
+    unsigned int bx = paragraphs, dx = 0, ax = 0;
+    if (!dos_memory(0x0100, &bx, &dx, &ax)) return 0;
+    *segment = (WORD)ax;
+    *selector = (WORD)dx;
+    return 1;
+}
+
+static void free_block(WORD selector)
+{
+    unsigned int bx = 0, dx = selector, ax = 0;
+    dos_memory(0x0101, &bx, &dx, &ax);
+}
+
+static int resize_block(WORD selector, unsigned int paragraphs)
+{
+    unsigned int bx = paragraphs, dx = selector, ax = 0;
+    return dos_memory(0x0102, &bx, &dx, &ax);
+}
+
+static int crosses_line(WORD segment)
+{
+    unsigned int start = (unsigned int)segment << 4;
+    return (start >> 16) != ((start + dos_block_size - 1) >> 16);
+}
+
+/* The block, asked for once. One that crosses a line is cut short below the
+ * line so that a second one can lie above it; the first is then given back.
+ * Where that fails, the first is kept whole (it still reads). */
+static int take_block(void)
+{
+    WORD segment = 0, selector = 0, second_segment = 0, second_selector = 0;
+    if (!allocate_block(dos_block_paragraphs, &segment, &selector)) return 0;
+    if (crosses_line(segment)) {
+        unsigned int below_line = 0x1000 - (segment & 0x0FFF);
+        if (resize_block(selector, below_line) &&
+            allocate_block(dos_block_paragraphs, &second_segment, &second_selector)) {
+            if (!crosses_line(second_segment)) {
+                free_block(selector);
+                segment = second_segment;
+                selector = second_selector;
+            } else {
+                free_block(second_selector);
+            }
+        }
+        if (selector != second_selector && !resize_block(selector, dos_block_paragraphs)) {
+            free_block(selector);
+            return 0;
+        }
+    }
+    block_segment = segment;
+    block_selector = selector;
+    return 1;
+}
+
+/* count bytes from the start of the block to target, four at a time. */
+static void copy_from_block(char* target, unsigned int count)
+{
+    unsigned int words = count / 4, rest = count % 4, source = 0;
+    __asm__ volatile("pushl %%ds\n\t"
+                     "movw %w3, %%ds\n\t"
+                     "rep movsl\n\t"
+                     "movl %4, %%ecx\n\t"
+                     "rep movsb\n\t"
+                     "popl %%ds"
+                     : "+D"(target), "+S"(source), "+c"(words)
+                     : "b"(block_selector), "d"(rest)
+                     : "memory");
+}
+
+/* Reads up to count bytes of the file fd with DOS; 1 with *got set when the
+ * DLL's own reads served the call, 0 when ReadFile must. A DOS error after
+ * some pieces ends the call with what was read: the next call meets it
+ * again and ReadFile reports it. */
+static int read_from_dos(int fd, char* bytes, size_t_ count, DWORD* got)
+{
+    if (fd < 3 || fd >= FILE_SLOTS || dos_read_handles[fd] == 0) return 0;
+    if (block_state == 0) block_state = take_block() ? 1 : -1;
+    if (block_state < 0) return 0;
+    DWORD done = 0;
+    while (done < count) {
+        size_t_ piece = count - done < dos_block_size ? count - done : dos_block_size;
+        RealModeCall call;
+        memset(&call, 0, sizeof call);
+        call.eax = 0x3F00;
+        call.ebx = dos_read_handles[fd] - 1;
+        call.ecx = piece;
+        call.ds = block_segment;
+        if (!dos_call(&call) || (call.eax & 0xFFFF) > piece) break;
+        size_t_ read = call.eax & 0xFFFF;
+        copy_from_block(bytes + done, read);
+        done += read;
+        if (read < piece) {
+            *got = done;
+            return 1;  /* the end of the file */
+        }
+    }
+    *got = done;
+    return done > 0;
+}
+
 /* ---- Disk errors under HX. ---- */
 
 /* A drive with no disk or a write-protected disk makes DOS call interrupt
@@ -973,8 +1194,7 @@ void CRT_EXPORT exit(int status)
  * programs see as KERNEL32.DLL, is known by an export of its own. */
 static void hold_critical_errors(void)
 {
-    HMODULE kernel = GetModuleHandleA("KERNEL32.DLL");
-    if (kernel == NULL || GetProcAddress(kernel, "HXDispatch") == NULL) return;
+    if (!on_hx) return;
     /* The vector is written into the table at linear 0 itself (DPMI 0002h: a
      * selector for segment 0): the host's own function for it, 0201h, leaves
      * the table pointing at the host's path. */
@@ -1005,6 +1225,10 @@ BOOL WINAPI msvcrt_entry(HINSTANCE instance, DWORD reason, LPVOID reserved)
 {
     (void)instance;
     (void)reserved;
-    if (reason == DLL_PROCESS_ATTACH) hold_critical_errors();
+    if (reason == DLL_PROCESS_ATTACH) {
+        HMODULE kernel = GetModuleHandleA("KERNEL32.DLL");
+        on_hx = kernel != NULL && GetProcAddress(kernel, "HXDispatch") != NULL;
+        hold_critical_errors();
+    }
     return TRUE;
 }

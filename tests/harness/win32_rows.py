@@ -4,6 +4,7 @@ wildcard arguments expanded by msvcrt's __getmainargs, and the search for a
 result-file name among files and directories as Windows resolves their names.
 """
 import os
+import random
 
 from tests.harness import expected as e
 from tests.harness.support import hashed
@@ -19,6 +20,12 @@ def saved_as(*line):
     return hashes(b"ABC.TXT", ABC) + e.writing(*line)
 
 
+# A file read in many pieces of every size the program asks for (8 KiB
+# doubling to 256 KiB), crossing DOS's 60 KiB read block under HX many times
+# and ending one byte past a 4-byte move, in a short piece; bytes that do not repeat, so a piece
+# skipped, repeated or cut short gives another digest.
+LONG_FILE = random.Random(26).randbytes((1 << 20) + 1)
+
 # name, files before (name -> bytes, "x/" -> directory), arguments, expected
 # output, files after (name -> bytes, or None for absent).
 ROWS = [
@@ -26,6 +33,8 @@ ROWS = [
     ("four-matches-are-too-many",
      {"a1.bin": b"1", "a2.bin": b"2", "a3.bin": b"3", "a4.bin": b"4"}, ["*.BIN"],
      e.BANNER + e.fatal_arguments(b"Too many"), {}),
+    ("long-file-read-in-many-pieces", {"long.bin": LONG_FILE}, ["long.bin"],
+     hashes(b"LONG.BIN", LONG_FILE), {}),
     ("one-match-is-hashed", {"xone.dat": b"12345", "abc.txt": ABC}, ["x*.dat"],
      hashes(b"XONE.DAT", b"12345"), {}),
     ("question-mark-is-one-character", {"a1.bin": b"1", "a10.bin": b"10"}, ["a?.bin"],
