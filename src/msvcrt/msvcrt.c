@@ -1198,16 +1198,12 @@ static void hold_critical_errors(void)
     /* The vector is written into the table at linear 0 itself (DPMI 0002h: a
      * selector for segment 0): the host's own function for it, 0201h, leaves
      * the table pointing at the host's path. */
-    unsigned int table = 0x0002, segment = 0x0100, selector = 0, failed = 0;
+    unsigned int table = 0x0002, failed = 0;
     __asm__ volatile("int $0x31\n\tsbbl %1, %1" : "+a"(table), "=r"(failed) : "b"(0) : "cc", "memory");
     if (failed) return;
-    /* DPMI 0100h: BX paragraphs; AX the segment, DX a selector for it. */
-    __asm__ volatile("int $0x31\n\tsbbl %2, %2"
-                     : "+a"(segment), "=d"(selector), "=r"(failed)
-                     : "b"(1)
-                     : "cc", "memory");
-    if (failed) return;
-    unsigned int vector = (segment & 0xFFFF) << 16;  /* segment:0 */
+    WORD segment = 0, selector = 0;
+    if (!allocate_block(1, &segment, &selector)) return;  /* one paragraph for the handler */
+    unsigned int vector = (unsigned int)segment << 16;  /* segment:0 */
     __asm__ volatile("pushl %%es\n\t"
                      "movw %w0, %%es\n\t"
                      "movb $0xB0, %%es:0\n\t"  /* mov al, 3 */

@@ -486,7 +486,7 @@ static void seek_rows(void)
     say_number(fclose(stream));
     end_line();
 
-    /* Past 4 GiB: the unread bytes given back, and an append at the end. */
+    /* Past 4 GiB: the unread bytes given back when the stream seeks. */
     stream = fopen("huge.bin", "rb");
     say("huge.bin: fseek end -10 ");
     say_number(fseek(stream, -10, 2));

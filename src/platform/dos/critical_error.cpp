@@ -1,6 +1,7 @@
 // Interrupt 24h held for the whole run (critical_error.h).
 #include "platform/dos/critical_error.h"
 
+#include "platform/dos/dos_calls.h"
 #include "platform/dos/machine.h"
 
 namespace dos {
@@ -8,10 +9,7 @@ namespace dos {
 void hold_critical_errors()
 {
     std::uint16_t memory = startup_info().linear_memory_selector;
-    RealModeRegisters registers{};
-    registers.eax = 0x6200;  // 62h: BX the PSP's segment
-    simulate_interrupt(0x21, registers);
-    auto psp = static_cast<std::uint16_t>(registers.ebx & 0xFFFF);
+    std::uint16_t psp = dos_psp_segment();
     write_memory(memory, std::uint32_t{psp} * 16 + critical_handler_at, critical_handler_code,
                  sizeof critical_handler_code);
     std::uint32_t handler = (std::uint32_t{psp} << 16) | critical_handler_at;
