@@ -187,12 +187,14 @@ def wait_for_prompt(monitor, seconds=PROMPT_SECONDS):
     return False
 
 
-def typed_trials(schedule, said, screens):
+def typed_trials(schedule, said, screens, ticks):
     """The monitor's part of a boot at the prompt: per trial, the command
     typed, Enter, Ctrl+C after the trial's delay, then C:\\AFTER nnn. said
     gets (trial, what failed, the screen) for each trial that went wrong and
     "done" once the last command is typed; screens the screen of each trial
-    when its prompt was back."""
+    when its prompt was back; ticks the guest's timer ticks from just before
+    Enter to just after the key (a guest held back by a loaded machine shows
+    fewer than the delay's)."""
     def during(path):
         monitor = Monitor(path)
         try:
@@ -207,9 +209,11 @@ def typed_trials(schedule, said, screens):
                     said.append((index, "the command typed did not show", monitor.screen()))
                     monitor.command("quit")
                     return
+                before = monitor.ticks()
                 monitor.press("ret 10")
                 time.sleep(delay)
                 monitor.press("ctrl-c 10")
+                ticks[index] = monitor.ticks() - before
                 if not wait_for_prompt(monitor):
                     said.append((index, "no prompt after the key", monitor.screen()))
                     monitor.command("quit")
@@ -244,14 +248,14 @@ def start_sweep(exe, long_sweep):
     work = tempfile.mkdtemp(prefix="break-at-start-")
 
     def boot(memory, resident):
-        said, screens = [], {}
+        said, screens, ticks = [], {}, {}
         session = fd.Session(exe, NAME, memory, start=[b"C:\\HDPMI32.EXE -r"] if resident else [],
-                             during=typed_trials(schedule, said, screens), prompt=True,
+                             during=typed_trials(schedule, said, screens, ticks), prompt=True,
                              work=os.path.join(work, "%s-%d" % (memory, resident)),
                              timeout=(SECONDS + 8 * len(schedule)) * fd.SLOWER,
                              beside={"HDPMI32.EXE": fd.shared(fd.HOST), "AFTER.BAT": AFTER_BAT,
                                      "ABC.TXT": ABC, "BIG.BIN": bytes(START_BIG)})
-        outcomes[memory, resident] = (session.run([]), said, screens)
+        outcomes[memory, resident] = (session.run([]), said, screens, ticks)
 
     threads = [threading.Thread(target=boot, args=setup) for setup in setups]
     for thread in threads:
@@ -262,7 +266,7 @@ def start_sweep(exe, long_sweep):
     whole = e.BANNER + e.measured(3, "dos") + e.report(b"C:\\ABC.TXT", ABC, 3)
     failed = 0
     for memory, resident in setups:
-        outcome, said, screens = outcomes[memory, resident]
+        outcome, said, screens, ticks = outcomes[memory, resident]
         setup = "%s, host %s" % (memory, "resident" if resident else "beside, started by the loader")
         stuck = {index: (what, rows) for index, what, rows in said if index is not None}
         for delay in delays:
@@ -272,6 +276,7 @@ def start_sweep(exe, long_sweep):
                 if index in stuck:
                     what, rows = stuck[index]
                     problems.append("trial %d: %s; the screen: %r" % (index, what, [r for r in rows if r]))
+                    problems += guest_side(index, ticks, rows)
                     continue
                 folder = os.path.join(outcome.drive, "O")
                 level = read_number(os.path.join(folder, "K%03d.RC" % index))
@@ -287,6 +292,8 @@ def start_sweep(exe, long_sweep):
                                     % (index, plain_level, output))
                 if len(problems) > failures and index in screens:
                     problems.append("trial %d: the screen: %r" % (index, shown_since_command(screens[index])))
+                if len(problems) > failures:
+                    problems += guest_side(index, ticks, screens.get(index, []))
             failed += report("%s: Ctrl+C %.2f s after Enter, %d trials: the prompt back, errorlevel 3, "
                              "no result file, a plain run after it" % (setup, delay, trials), problems)
         for index, what, rows in said:
@@ -295,6 +302,21 @@ def start_sweep(exe, long_sweep):
         failed += fd.report_boot(len(schedule), outcome)
     shutil.rmtree(work, ignore_errors=True)
     return failed
+
+
+def guest_side(index, ticks, rows):
+    """What a failed trial says of the guest: its timer ticks from Enter to
+    the key and, when "^C" comes straight after the command, that the shell
+    found the key first (under BREAK OFF nothing of the loader, the host or
+    the start-up looks for it before the first read, which prints "^C"
+    after the size hint: break_calls_freedos.py's log)."""
+    said = []
+    if index in ticks:
+        said.append("trial %d: %d timer ticks in the guest from Enter to the key" % (index, ticks[index]))
+    shown = shown_since_command(rows)
+    if len(shown) > 1 and shown[0].startswith(b"C:\\>C:\\DOSDIGST.EXE") and shown[1].startswith(b"^C"):
+        said.append("trial %d: the shell found the key first (^C before the banner): the guest was behind" % index)
+    return said
 
 
 def shown_since_command(rows):

@@ -10,6 +10,7 @@ import time
 
 COLUMNS, ROWS = 80, 25
 TEXT_MEMORY = 0xB8000
+BIOS_TICKS = 0x46C
 PROMPT = b"(qemu) "
 # QEMU's key names for what a command line holds besides letters and digits
 # (a US keyboard, as FreeDOS's default).
@@ -94,6 +95,13 @@ class Monitor:
             cells = f.read()
         return [bytes(cells[2 * (r * COLUMNS + c)] for c in range(COLUMNS)).rstrip()
                 for r in range(len(cells) // (2 * COLUMNS))]
+
+    def ticks(self):
+        """The BIOS's timer tick count (18.2 a second), read from the guest's
+        memory: the guest's own time, which a loaded machine can hold back
+        from the wall clock's."""
+        said = self.command("xp /1wx %d" % BIOS_TICKS).decode(errors="replace")
+        return int(said.split(":")[-1].split()[0], 16)
 
     def wait_for(self, text, seconds):
         """True once some row shows text, polling the screen; False after seconds."""
