@@ -21,7 +21,6 @@ Without --baseline-exe, the commit before the loader came in is built
 import argparse
 import os
 import shutil
-import statistics
 import sys
 import tempfile
 import time
@@ -30,8 +29,7 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 from tests.harness import dosbox_session as box
 from bench import linker_loader
 
-STARTS = 20
-BANNER_START = b"\r\n| windigest / dosdigest 1.0"
+STARTS, BANNER_START = linker_loader.STARTS, linker_loader.BANNER_START
 
 
 def session(exe, host, resident, starts, memory):
@@ -70,21 +68,8 @@ def main():
     print("DOSBox %s, %d starts a session, median of %d sessions" % (args.memory, STARTS, args.sessions))
     print("| setup | loader | ms a start | banners of %d |" % STARTS)
     print("|---|---|---|---|")
-    for resident in (True, False):
-        times = {name: [] for name, _ in programs}
-        empty = []
-        banners = {name: [] for name, _ in programs}
-        for _ in range(args.sessions):
-            empty.append(session(args.exe, host, resident, 0, args.memory)[0])
-            for name, exe in programs:
-                seconds, printed = session(exe, host, resident, STARTS, args.memory)
-                times[name].append(seconds)
-                banners[name].append(printed)
-        base = statistics.median(empty)
-        for name, _ in programs:
-            per_start = (statistics.median(times[name]) - base) / STARTS * 1000
-            print("| %s | %s | %.1f | %s |" % ("host resident" if resident else "host beside, not resident",
-                                             name, per_start, "/".join(str(b) for b in banners[name])))
+    linker_loader.compare(programs, lambda exe, resident, starts: session(exe, host, resident, starts, args.memory),
+                          args.sessions, 1)
     return 0
 
 

@@ -20,15 +20,13 @@ Run from the project root; the DOS files as tests/harness/dos_files.py finds the
 """
 import argparse
 import os
-import statistics
 import sys
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 from tests.harness import freedos_session as fd
 from bench import linker_loader
 
-STARTS = 20
-BANNER_START = b"\r\n| windigest / dosdigest 1.0"
+STARTS, BANNER_START = linker_loader.STARTS, linker_loader.BANNER_START
 MOST_TRIES = 5  # boots made again for IDE stalls before giving up
 
 
@@ -61,21 +59,7 @@ def main():
     print("FreeDOS in QEMU, %s, %d starts a boot, median of %d boots" % (args.memory, STARTS, args.sessions))
     print("| setup | loader | ms a start | banners of %d |" % STARTS)
     print("|---|---|---|---|")
-    for resident in (True, False):
-        times = {name: [] for name, _ in programs}
-        banners = {name: [] for name, _ in programs}
-        empty = []
-        for _ in range(args.sessions):
-            empty.append(boot(args.exe, resident, 0, args.memory)[0])
-            for name, exe in programs:
-                seconds, printed = boot(exe, resident, STARTS, args.memory)
-                times[name].append(seconds)
-                banners[name].append(printed)
-        base = statistics.median(empty)
-        for name, _ in programs:
-            per_start = (statistics.median(times[name]) - base) / STARTS * 1000
-            print("| %s | %s | %.0f | %s |" % ("host resident" if resident else "host beside, not resident",
-                                             name, per_start, "/".join(str(b) for b in banners[name])))
+    linker_loader.compare(programs, lambda exe, resident, starts: boot(exe, resident, starts, args.memory), args.sessions, 0)
     return 0
 
 

@@ -4,9 +4,14 @@ src/runtime/dos/image.ld), built from `git archive` under
 build/bench-linker-loader/, with the linker's built-in loader in front."""
 import os
 import shutil
+import statistics
 import subprocess
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+STARTS = 20  # starts in a session
+# How a start's output begins once the program ran: both loaders' builds
+# print this much of the banner alike.
+BANNER_START = b"\r\n| windigest / dosdigest 1.0"
 
 
 def baseline_rev():
@@ -42,3 +47,27 @@ def programs(exe, baseline_exe=None, rev=None):
         baseline_exe, commit = build_baseline(rev or baseline_rev())
         label = "commit %s" % commit[:10]
     return [("our loader", exe), ("linker's loader (%s)" % label, baseline_exe)]
+
+
+def compare(programs, measure, sessions, decimals):
+    """Prints the table's rows: for each setup (host resident, then beside)
+    the time a start takes, from sessions of STARTS starts alternating
+    between the programs, less the median session with none. measure(exe,
+    resident, starts) gives a session's seconds and how many starts printed
+    the banner."""
+    for resident in (True, False):
+        times = {name: [] for name, _ in programs}
+        banners = {name: [] for name, _ in programs}
+        empty = []
+        for _ in range(sessions):
+            empty.append(measure(programs[0][1], resident, 0)[0])
+            for name, exe in programs:
+                seconds, printed = measure(exe, resident, STARTS)
+                times[name].append(seconds)
+                banners[name].append(printed)
+        base = statistics.median(empty)
+        for name, _ in programs:
+            per_start = (statistics.median(times[name]) - base) / STARTS * 1000
+            print("| %s | %s | %.*f | %s |" % ("host resident" if resident else "host beside, not resident",
+                                              name, decimals, per_start,
+                                              "/".join(str(b) for b in banners[name])))
