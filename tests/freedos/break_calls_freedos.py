@@ -38,18 +38,16 @@ from dataclasses import dataclass
 from tests.harness import expected as e
 from tests.harness import freedos_session as fd
 from tests.harness.support import report
+from tests.freedos.break_freedos import ABC, PLAIN_RUN
 from tests.freedos.key_presses import Monitor
 
 NAME = "DOSDIGST.EXE"
 PROBE = b"C:\\BREAKAT.COM"
-ABC = b"abc"
 RUN = [b"C:\\ABC.TXT", b"OUT.TXT"]  # a run whose calls are few, the result file's among them
 RESULT = e.result_text(RUN[0], ABC)
 CHECK = 0x0B  # the program asks DOS for the input status before each read
 END = 0x4C
 ENTRY = struct.Struct("<5H")  # AX, BX, CX, the caller's IP and CS
-HALTED = b"System halted"
-ASKED = b"Terminate batch"
 # The keys, as BREAKAT.COM names them, and the names shown.
 KEYS = ((b"C", "Ctrl+C"), (b"B", "Ctrl+Break"))
 BREAK_SETTINGS = (b"ON", b"OFF")
@@ -132,7 +130,7 @@ def logged_run(exe, memory, resident, work):
 
 def asking(shown):
     """FreeCOM's question whether to end the batch, not yet answered, on the last row."""
-    return bool(shown) and ASKED in shown[-1] and shown[-1].rstrip().endswith(b"?")
+    return bool(shown) and fd.BATCH_QUESTION in shown[-1] and shown[-1].rstrip().endswith(b"?")
 
 
 def watch(seen):
@@ -144,7 +142,7 @@ def watch(seen):
             while True:
                 rows = monitor.screen()
                 shown = [row for row in rows if row]
-                if any(HALTED in row for row in rows):
+                if any(fd.HALTED in row for row in rows):
                     seen.append(("halted", shown))
                     monitor.command("quit")
                     return
@@ -168,21 +166,19 @@ def trial_runs(key, index):
             fd.Run([b"S"], program=PROBE), fd.Run([b"C:\\ABC.TXT"])]
 
 
-def sweep(exe, memory, resident, setting, calls, work, indexes=None, keys=KEYS):
+def sweep(exe, memory, resident, setting, calls, work, indexes=None, keys=KEYS, name="all"):
     """One boot: each key before each call of the run (by default every one
-    from 1 on), under BREAK setting. (trial -> problems, what the watcher
-    saw, the boot's problem or None)."""
+    from 1 on), under BREAK setting; its folder in work is named after the
+    setting and name. (problems by trial and under "boot", the watcher's
+    halts, the trials whose key was left to the shell, FreeCOM's questions)."""
     indexes = range(1, len(calls)) if indexes is None else indexes
     trials = [(key, index) for index in indexes for key, _ in keys]
     runs = [run for key, index in trials for run in trial_runs(key, index)]
     seen = []
-    folder = "%s-%s" % (setting.decode(), "-".join("%s%d" % (k.decode(), i) for k, i in trials)
-                        if indexes != range(1, len(calls)) else "all")
     session = fd.Session(exe, NAME, memory, start=first_commands(resident, setting), beside=beside(),
-                         during=watch(seen), work=os.path.join(work, folder),
+                         during=watch(seen), work=os.path.join(work, "%s-%s" % (setting.decode(), name)),
                          timeout=(120 + 2 * len(runs)) * fd.SLOWER)
     outcome = session.run(runs)
-    whole = e.BANNER + e.measured(3, "dos") + e.report(b"C:\\ABC.TXT", ABC, 3)
     problems = {}
     left = []  # the trials whose key was left to the shell
     for number, (key, index) in enumerate(trials):
@@ -204,7 +200,7 @@ def sweep(exe, memory, resident, setting, calls, work, indexes=None, keys=KEYS):
                 left.append((key, index))  # FreeCOM's question took BREAKAT S's line
             elif placed[:3] != ["KEY", "AT", "%05d" % index] or placed[3][:5] != "AX=%02X" % calls[index].function:
                 found.append("the key went elsewhere: %r" % said.output)
-            if plain.output != whole or plain.errorlevel != 0:
+            if plain.output != PLAIN_RUN or plain.errorlevel != 0:
                 found.append("the plain run after it gave errorlevel %s, %r" % (plain.errorlevel, plain.output))
         problems[key, index] = found
     # A key that the program's calls after its last check did not find stays
@@ -281,7 +277,7 @@ def shell_window(exe, work):
     shell_exec = [Call(0x4B00, 0, 0, "the shell")]
     for setting, key in SHELL_WINDOW:
         problems, seen, _, asked = sweep(exe, DEFAULT_SETUP[0], DEFAULT_SETUP[1], setting, shell_exec, work,
-                                         indexes=[0], keys=[(key, "")])
+                                         indexes=[0], keys=[(key, "")], name=key.decode())
         if any(what == "halted" for what, _ in seen):
             found[setting, key] = ("halted", seen)
         elif asked:

@@ -60,6 +60,8 @@ BIG_SIZE_LINE = b"GetFileSizeEx -> 41'943'040 = $0280'0000 = 40 MiB"
 HINT = e.HINT.rstrip(b"\r\n")
 PROGRESS = re.compile(rb"^(\d+ s , \d+ %\r\n)*$")
 ABC = b"abc"
+# What the plain run of C:\\ABC.TXT after a stopped one must print.
+PLAIN_RUN = e.BANNER + e.measured(3, "dos") + e.report(b"C:\\ABC.TXT", ABC, 3)
 BANNER_ROW = e.BANNER.split(b"\r\n")[1]
 # Blanks that take seconds to gather, then the names; 8 MiB of them would not
 # fit this machine's 32 MiB beside the host (the run ends with 1, Out of memory).
@@ -82,7 +84,7 @@ def keys(said):
             said.append(("BUSY shown", monitor.wait_for(b"BUSY", SECONDS)))
             time.sleep(0.5)
             monitor.press("ctrl-c")
-            said.append(("FreeCOM asked", monitor.wait_for(b"Terminate batch", SECONDS)))
+            said.append(("FreeCOM asked", monitor.wait_for(fd.BATCH_QUESTION, SECONDS)))
             time.sleep(0.3)
             monitor.press("n")
             for key in ("ctrl-c", "ctrl-pause"):
@@ -134,7 +136,7 @@ def stopped_on_screen(rows):
     below = rows[at[0] + 2] if at[0] + 2 < len(rows) else b""
     if not below.startswith(b"^C"):
         problems.append("no ^C on the row after the hint: %r" % rows[at[0]:])
-    if any(b"Terminate batch" in row or b"Control-Break" in row for row in rows):
+    if any(fd.BATCH_QUESTION in row or b"Control-Break" in row for row in rows):
         problems.append("FreeCOM spoke of the break: %r" % rows)
     if any(b"Writing result" in row or b"Time <===>" in row for row in rows):
         problems.append("the run went on past the stop: %r" % rows)
@@ -171,7 +173,6 @@ AFTER_BAT = b"\r\n".join([
 ]) + b"\r\n"
 # Each wait for the prompt within a boot (a run over 8 MiB takes about 1 s).
 PROMPT_SECONDS = 60
-HALTED = b"System halted"
 
 
 def wait_for_prompt(monitor, seconds=PROMPT_SECONDS):
@@ -179,7 +180,7 @@ def wait_for_prompt(monitor, seconds=PROMPT_SECONDS):
     end = time.monotonic() + seconds
     while time.monotonic() < end:
         rows = monitor.screen()
-        if any(HALTED in row for row in rows):
+        if any(fd.HALTED in row for row in rows):
             return False
         if monitor.at_prompt():
             return True
@@ -263,7 +264,6 @@ def start_sweep(exe, long_sweep):
     for thread in threads:
         thread.join()
 
-    whole = e.BANNER + e.measured(3, "dos") + e.report(b"C:\\ABC.TXT", ABC, 3)
     failed = 0
     for memory, resident in setups:
         outcome, said, screens, ticks = outcomes[memory, resident]
@@ -287,7 +287,7 @@ def start_sweep(exe, long_sweep):
                 plain = os.path.join(folder, "N%03d.OUT" % index)
                 output = open(plain, "rb").read() if os.path.exists(plain) else None
                 plain_level = read_number(os.path.join(folder, "N%03d.RC" % index))
-                if output != whole or plain_level != 0:
+                if output != PLAIN_RUN or plain_level != 0:
                     problems.append("trial %d: the plain run after it gave errorlevel %s, %r"
                                     % (index, plain_level, output))
                 if len(problems) > failures and index in screens:

@@ -146,6 +146,10 @@ def helper(name, build=None):
 # screen (standard error), not in the command's output file.
 REFUSAL = re.compile(rb'Bad command or filename - "([^"]*)"\.')
 SCREEN_COLUMNS, SCREEN_ROWS = 80, 25
+# FreeCOM's words on the screen when the break key reached it: its question
+# whether to end a batch, and its halt when DOS would end the shell itself.
+BATCH_QUESTION = b"Terminate batch"
+HALTED = b"System halted"
 
 
 def screen_dump_run(name=b"SCREEN.BIN"):
