@@ -51,7 +51,7 @@ ENTRY = struct.Struct("<5H")  # AX, BX, CX, the caller's IP and CS
 # The keys, as BREAKAT.COM names them, and the names shown.
 KEYS = ((b"C", "Ctrl+C"), (b"B", "Ctrl+Break"))
 BREAK_SETTINGS = (b"ON", b"OFF")
-RUNS_PER_TRIAL = 4
+RUNS_PER_TRIAL = 5
 DEFAULT_SETUP = ("jemmex", False)  # where FreeCOM's own window is measured
 
 
@@ -128,31 +128,52 @@ def logged_run(exe, memory, resident, work):
     return logs[0], problems
 
 
-def asking(shown):
-    """FreeCOM's question whether to end the batch, not yet answered, on the last row."""
-    return bool(shown) and fd.BATCH_QUESTION in shown[-1] and shown[-1].rstrip().endswith(b"?")
+MARK = b"TRIAL"  # each trial's first line on the screen, so a question names its trial
+ANSWER_WAIT = 15  # seconds for FreeCOM to take the answer before it is pressed again
+
+
+def waiting_question(monitor):
+    """(trial, cursor) while FreeCOM's question to end the batch waits for its
+    answer (the cursor just after it; once answered FreeCOM goes to the next
+    row), the trial's number from the last mark above it; else None. The
+    cursor is read on both sides of the screen: the guest runs on meanwhile."""
+    cursor = monitor.cursor()
+    rows = monitor.screen()
+    if monitor.cursor() != cursor or cursor[0] >= len(rows):
+        return None
+    row, column = cursor
+    text = rows[row]
+    if fd.BATCH_QUESTION not in text or not text.endswith(b"?") or column not in (len(text), len(text) + 1):
+        return None
+    marks = [r.split() for r in rows[:row] if r.startswith(MARK + b" ")]
+    return (int(marks[-1][1]) if marks and marks[-1][1].isdigit() else None), cursor
 
 
 def watch(seen):
-    """The monitor's part of a sweep's boot: answers FreeCOM's question to end
-    the batch with N (noting the screen), and ends QEMU when FreeCOM halted."""
+    """The monitor's part of a sweep's boot: answers each of FreeCOM's
+    questions to end the batch with N, noting ("asked", trial, screen,
+    presses) once per question, and ends QEMU when FreeCOM halted."""
     def during(path):
         monitor = Monitor(path)
         try:
             while True:
                 rows = monitor.screen()
-                shown = [row for row in rows if row]
                 if any(fd.HALTED in row for row in rows):
-                    seen.append(("halted", shown))
+                    seen.append(("halted", [row for row in rows if row]))
                     monitor.command("quit")
                     return
-                if asking(shown):
-                    seen.append(("asked", shown))
-                    monitor.press("n")
-                    # Once: the question stays on the screen until the answer is read.
-                    end = time.monotonic() + 30
-                    while asking([row for row in monitor.screen() if row]) and time.monotonic() < end:
+                waiting = waiting_question(monitor)
+                if waiting is not None:
+                    shown = [row for row in monitor.screen() if row]
+                    presses, pressed = 0, 0.0
+                    # An N pressed before FreeCOM reads its answer may be lost:
+                    # pressed again only while the question still waits.
+                    while waiting_question(monitor) == waiting:
+                        if presses == 0 or time.monotonic() > pressed + ANSWER_WAIT:
+                            monitor.press("n")
+                            presses, pressed = presses + 1, time.monotonic()
                         time.sleep(0.05)
+                    seen.append(("asked", waiting[0], shown, presses))
                 time.sleep(0.3)
         except OSError:
             return  # QEMU ended
@@ -161,8 +182,9 @@ def watch(seen):
     return during
 
 
-def trial_runs(key, index):
-    return [fd.Run([key, b"%d" % index], program=PROBE), fd.Run(RUN, screen=True),
+def trial_runs(number, key, index):
+    return [fd.Run([MARK, b"%d" % number], program=b"ECHO", screen=True),
+            fd.Run([key, b"%d" % index], program=PROBE), fd.Run(RUN, screen=True),
             fd.Run([b"S"], program=PROBE), fd.Run([b"C:\\ABC.TXT"])]
 
 
@@ -170,19 +192,24 @@ def sweep(exe, memory, resident, setting, calls, work, indexes=None, keys=KEYS, 
     """One boot: each key before each call of the run (by default every one
     from 1 on), under BREAK setting; its folder in work is named after the
     setting and name. (problems by trial and under "boot", the watcher's
-    halts, the trials whose key was left to the shell, FreeCOM's questions)."""
+    halts, the trials whose key was left to the shell, FreeCOM's questions
+    as (trial, screen, presses))."""
     indexes = range(1, len(calls)) if indexes is None else indexes
     trials = [(key, index) for index in indexes for key, _ in keys]
-    runs = [run for key, index in trials for run in trial_runs(key, index)]
+    runs = [run for number, (key, index) in enumerate(trials) for run in trial_runs(number, key, index)]
     seen = []
     session = fd.Session(exe, NAME, memory, start=first_commands(resident, setting), beside=beside(),
                          during=watch(seen), work=os.path.join(work, "%s-%s" % (setting.decode(), name)),
                          timeout=(120 + 2 * len(runs)) * fd.SLOWER)
     outcome = session.run(runs)
+    asked = [entry[1:] for entry in seen if entry[0] == "asked"]
+    asked_after = {}
+    for trial, _, _ in asked:
+        asked_after[trial] = asked_after.get(trial, 0) + 1
     problems = {}
     left = []  # the trials whose key was left to the shell
     for number, (key, index) in enumerate(trials):
-        armed, run, said, plain = outcome.results[number * RUNS_PER_TRIAL:(number + 1) * RUNS_PER_TRIAL]
+        _, armed, run, said, plain = outcome.results[number * RUNS_PER_TRIAL:(number + 1) * RUNS_PER_TRIAL]
         found = []
         if armed.errorlevel is None:
             found.append("not reached (the boot ended before it)")
@@ -196,24 +223,27 @@ def sweep(exe, memory, resident, setting, calls, work, indexes=None, keys=KEYS, 
                 found.append("errorlevel %s, the result file %r" % (run.errorlevel, run.after.get("OUT.TXT")))
         if armed.errorlevel is not None:
             placed = (said.output or b"").decode("latin-1").split() + [""] * 4
-            if not said.output and index > (last_check(calls) or 0):
-                left.append((key, index))  # FreeCOM's question took BREAKAT S's line
+            # A key that the program's calls after its last check did not find
+            # stays for the shell, which asks whether to end the batch (answered
+            # N, which takes BREAKAT S's line): one question then, else none.
+            shell_had_it = not said.output and index > (last_check(calls) or 0)
+            if shell_had_it:
+                left.append((key, index))
             elif placed[:3] != ["KEY", "AT", "%05d" % index] or placed[3][:5] != "AX=%02X" % calls[index].function:
                 found.append("the key went elsewhere: %r" % said.output)
+            if asked_after.get(number, 0) != int(shell_had_it):
+                found.append("FreeCOM asked %d times to end the batch after it" % asked_after.get(number, 0))
             if plain.output != PLAIN_RUN or plain.errorlevel != 0:
                 found.append("the plain run after it gave errorlevel %s, %r" % (plain.errorlevel, plain.output))
         problems[key, index] = found
-    # A key that the program's calls after its last check did not find stays
-    # for the shell, which asks whether to end the batch (answered N, which
-    # skips BREAKAT S's line): one question for each such trial, no other.
-    asked = [rows for what, rows in seen if what == "asked"]
-    if len(asked) != len(left):
-        problems["boot"] = ["FreeCOM asked %d times to end the batch, for %d trials whose key it was left; "
-                            "the last screen: %r" % (len(asked), len(left), asked[-1][-6:] if asked else None)]
-    halted = any(what == "halted" for what, _ in seen)
+    strays = [trial for trial in asked_after if trial not in range(len(trials))]
+    if strays:
+        problems["boot"] = ["FreeCOM asked to end the batch with no trial's mark above it: %r"
+                            % [rows[-6:] for trial, rows, _ in asked if trial in strays]]
+    halted = any(entry[0] == "halted" for entry in seen)
     if outcome.problem and not halted:
         problems.setdefault("boot", []).append(outcome.problem)
-    return problems, [(what, rows) for what, rows in seen if what != "asked"], left, asked
+    return problems, [entry for entry in seen if entry[0] != "asked"], left, asked
 
 
 def setup_name(memory, resident):
@@ -248,7 +278,11 @@ def report_setup(memory, resident, gathered):
         if left:
             print("     (BREAK %s: the key left to the shell after the program's last check, which asked to "
                   "end the batch: %s; the screen: %r)" % (setting.decode(), ", ".join(
-                      "%s at call %d" % (dict(KEYS)[key], index) for key, index in left), asked[-1][-4:]))
+                      "%s at call %d" % (dict(KEYS)[key], index) for key, index in left), asked[-1][1][-4:] if asked else None))
+        again = [trial for trial, _, presses in asked if presses > 1]
+        if again:
+            print("     (BREAK %s: FreeCOM's answer pressed again, the first N lost, after trial(s) %s)"
+                  % (setting.decode(), ", ".join(str(t) for t in again)))
         for key, label in keys_of[setting]:
             found = ["%s: %s" % (describe(calls, index), "; ".join(problems[key, index]))
                      for index in range(1, len(calls)) if problems[key, index]]

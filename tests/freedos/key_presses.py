@@ -4,6 +4,7 @@ the guest's memory at B800h, so a script waits for what the screen shows,
 presses a key and waits again.
 """
 import os
+import shutil
 import socket
 import tempfile
 import time
@@ -11,6 +12,7 @@ import time
 COLUMNS, ROWS = 80, 25
 TEXT_MEMORY = 0xB8000
 BIOS_TICKS = 0x46C
+BIOS_CURSOR = 0x450  # page 0's cursor: the column's byte, then the row's
 PROMPT = b"(qemu) "
 # QEMU's key names for what a command line holds besides letters and digits
 # (a US keyboard, as FreeDOS's default).
@@ -103,6 +105,12 @@ class Monitor:
         said = self.command("xp /1wx %d" % BIOS_TICKS).decode(errors="replace")
         return int(said.split(":")[-1].split()[0], 16)
 
+    def cursor(self):
+        """The cursor's (row, column) on page 0, as the BIOS keeps it."""
+        said = self.command("xp /1hx %d" % BIOS_CURSOR).decode(errors="replace")
+        word = int(said.split(":")[-1].split()[0], 16)
+        return word >> 8, word & 0xFF
+
     def wait_for(self, text, seconds):
         """True once some row shows text, polling the screen; False after seconds."""
         end = time.monotonic() + seconds
@@ -122,3 +130,4 @@ class Monitor:
 
     def close(self):
         self.socket.close()
+        shutil.rmtree(self.command_dir, ignore_errors=True)
