@@ -129,24 +129,12 @@ def logged_run(exe, memory, resident, work):
 
 
 MARK = b"TRIAL"  # each trial's first line on the screen, so a question names its trial
-ANSWER_WAIT = 15  # seconds for FreeCOM to take the answer before it is pressed again
 
 
-def waiting_question(monitor):
-    """(trial, cursor) while FreeCOM's question to end the batch waits for its
-    answer (the cursor just after it; once answered FreeCOM goes to the next
-    row), the trial's number from the last mark above it; else None. The
-    cursor is read on both sides of the screen: the guest runs on meanwhile."""
-    cursor = monitor.cursor()
-    rows = monitor.screen()
-    if monitor.cursor() != cursor or cursor[0] >= len(rows):
-        return None
-    row, column = cursor
-    text = rows[row]
-    if fd.BATCH_QUESTION not in text or not text.endswith(b"?") or column not in (len(text), len(text) + 1):
-        return None
+def marked_trial(rows, row):
+    """The trial whose mark is the last one above row, or None."""
     marks = [r.split() for r in rows[:row] if r.startswith(MARK + b" ")]
-    return (int(marks[-1][1]) if marks and marks[-1][1].isdigit() else None), cursor
+    return int(marks[-1][1]) if marks and marks[-1][1].isdigit() else None
 
 
 def watch(seen):
@@ -162,18 +150,11 @@ def watch(seen):
                     seen.append(("halted", [row for row in rows if row]))
                     monitor.command("quit")
                     return
-                waiting = waiting_question(monitor)
+                waiting = monitor.waiting_at(fd.BATCH_QUESTION)
                 if waiting is not None:
-                    shown = [row for row in monitor.screen() if row]
-                    presses, pressed = 0, 0.0
-                    # An N pressed before FreeCOM reads its answer may be lost:
-                    # pressed again only while the question still waits.
-                    while waiting_question(monitor) == waiting:
-                        if presses == 0 or time.monotonic() > pressed + ANSWER_WAIT:
-                            monitor.press("n")
-                            presses, pressed = presses + 1, time.monotonic()
-                        time.sleep(0.05)
-                    seen.append(("asked", waiting[0], shown, presses))
+                    rows, (row, _) = waiting
+                    presses = monitor.answer(fd.BATCH_QUESTION, "n", seconds=0)
+                    seen.append(("asked", marked_trial(rows, row), [r for r in rows if r], presses))
                 time.sleep(0.3)
         except OSError:
             return  # QEMU ended

@@ -85,8 +85,7 @@ def keys(said):
             time.sleep(0.5)
             monitor.press("ctrl-c")
             said.append(("FreeCOM asked", monitor.wait_for(fd.BATCH_QUESTION, SECONDS)))
-            time.sleep(0.3)
-            monitor.press("n")
+            said.append(("FreeCOM took the answer", monitor.answer(fd.BATCH_QUESTION, "n") > 0))
             for key in ("ctrl-c", "ctrl-pause"):
                 said.append(("screen painted", wait_until(monitor, painted)))
                 said.append(("pass under way", monitor.wait_for(HINT, SECONDS)))

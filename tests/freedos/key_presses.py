@@ -111,6 +111,39 @@ class Monitor:
         word = int(said.split(":")[-1].split()[0], 16)
         return word >> 8, word & 0xFF
 
+    def waiting_at(self, text):
+        """(rows, cursor) while the row under the cursor shows text and the
+        cursor waits just after it, as a question waits for its answer (once
+        answered the shell goes to the next row); else None. The cursor is
+        read on both sides of the screen: the guest runs on meanwhile."""
+        cursor = self.cursor()
+        rows = self.screen()
+        if self.cursor() != cursor or cursor[0] >= len(rows):
+            return None
+        line = rows[cursor[0]]
+        if text not in line or cursor[1] not in (len(line), len(line) + 1):
+            return None
+        return rows, cursor
+
+    def answer(self, text, key, seconds=30, again_after=15):
+        """Presses key for the question showing text, once it waits (up to
+        seconds); again only while that same question still waits again_after
+        seconds on: a key that lands before the shell reads its answer is
+        dropped with what was typed ahead. The number of presses (0: no
+        question waited)."""
+        end = time.monotonic() + seconds
+        waiting = self.waiting_at(text)
+        while waiting is None and time.monotonic() < end:
+            time.sleep(0.05)
+            waiting = self.waiting_at(text)
+        presses, pressed = 0, 0.0
+        while waiting is not None and self.waiting_at(text) == waiting:
+            if presses == 0 or time.monotonic() > pressed + again_after:
+                self.press(key)
+                presses, pressed = presses + 1, time.monotonic()
+            time.sleep(0.05)
+        return presses
+
     def wait_for(self, text, seconds):
         """True once some row shows text, polling the screen; False after seconds."""
         end = time.monotonic() + seconds
