@@ -35,7 +35,9 @@ each with HDPMI32.EXE beside the program (the loader starts it) and with it
 resident (HDPMI32 -r first). Each trial must give the prompt back with
 errorlevel 3 and no result file, and a plain run after it must be whole
 with errorlevel 0; a machine that halts, or a trial that the key did not
-stop, fails. --long runs more trials at finer steps (by hand, label long).
+stop, fails - unless BREAKAT.COM (W, typed before the command) saw the key
+come in and go before the program's first DOS call, which makes it the
+shell's (noted). --long runs more trials at finer steps (by hand, label long).
 
     break_freedos.py --exe dosdigest.exe [--at-start [--long]]
 """
@@ -159,11 +161,27 @@ LONG_DELAYS = tuple(round(0.01 * step, 2) for step in range(5, 46))
 LONG_TRIALS = 4
 START_BIG = 8 << 20
 START_COMMAND = "C:\\DOSDIGST.EXE C:\\BIG.BIN C:\\OUT.TXT"
+# Typed before each trial's command: BREAKAT.COM then notes, counting DOS
+# calls from the command's EXEC (call 0), before which call the typed Ctrl+C
+# came in and the first at which it waited. One that came in before call 1
+# and never waited at a call was taken inside the EXEC or before it, while
+# the shell was still the running program: the shell's to take or lose, as
+# it is to a key typed before Enter (measured: FreeCOM loses it, "^C" right
+# after the command line, and the run goes on).
+WATCH_COMMAND = "C:\\BREAKAT.COM W"
+ARRIVAL = re.compile(r"ARRIVED BEFORE CALL (\d+); (.*)")
+
+
+def shell_took_it(watched):
+    """True when BREAKAT S's words after W say the shell had the key."""
+    arrival = ARRIVAL.fullmatch(watched)
+    return bool(arrival) and int(arrival.group(1)) <= 1 and arrival.group(2).startswith("NO KEY")
 # After each trial, typed as "C:\AFTER nnn": the stopped run's errorlevel, its
 # result file if it made one, then a plain run and its errorlevel.
 AFTER_BAT = b"\r\n".join([
     b"@ECHO OFF",
     b">\\O\\K%1.RC ECHO %ERRORLEVEL%",
+    b">\\O\\W%1.OUT C:\\BREAKAT.COM S",
     b"IF EXIST C:\\OUT.TXT COPY C:\\OUT.TXT \\O\\K%1.MAD",  # not ECHO >: FreeCOM makes the file whatever IF says
     b"IF EXIST C:\\OUT.TXT DEL C:\\OUT.TXT",
     b">\\O\\N%1.OUT C:\\DOSDIGST.EXE C:\\ABC.TXT",
@@ -202,6 +220,13 @@ def typed_trials(schedule, said, screens, ticks):
                 said.append((None, "no prompt after the boot", monitor.screen()))
                 return
             for index, delay in enumerate(schedule):
+                monitor.type(WATCH_COMMAND)
+                monitor.typed_shown(WATCH_COMMAND.encode())
+                monitor.press("ret 10")
+                if not wait_for_prompt(monitor):
+                    said.append((index, "no prompt after BREAKAT W", monitor.screen()))
+                    monitor.command("quit")
+                    return
                 # Enter only once the command shows: keys typed are played one
                 # after another, so a press queued behind them would come late.
                 monitor.type(START_COMMAND)
@@ -249,12 +274,14 @@ def start_sweep(exe, long_sweep):
 
     def boot(memory, resident):
         said, screens, ticks = [], {}, {}
-        session = fd.Session(exe, NAME, memory, start=[b"C:\\HDPMI32.EXE -r"] if resident else [],
+        session = fd.Session(exe, NAME, memory,
+                             start=[b"C:\\BREAKAT.COM I"] + ([b"C:\\HDPMI32.EXE -r"] if resident else []),
                              during=typed_trials(schedule, said, screens, ticks), prompt=True,
                              work=os.path.join(work, "%s-%d" % (memory, resident)),
                              timeout=(SECONDS + 8 * len(schedule)) * fd.SLOWER,
                              beside={"HDPMI32.EXE": fd.shared(fd.HOST), "AFTER.BAT": AFTER_BAT,
-                                     "ABC.TXT": ABC, "BIG.BIN": bytes(START_BIG)})
+                                     "BREAKAT.COM": fd.helper("breakat"), "ABC.TXT": ABC,
+                                     "BIG.BIN": bytes(START_BIG)})
         outcomes[memory, resident] = (session.run([]), said, screens, ticks)
 
     threads = [threading.Thread(target=boot, args=setup) for setup in setups]
@@ -268,6 +295,7 @@ def start_sweep(exe, long_sweep):
         outcome, said, screens, ticks = outcomes[memory, resident]
         setup = "%s, host %s" % (memory, "resident" if resident else "beside, started by the loader")
         stuck = {index: (what, rows) for index, what, rows in said if index is not None}
+        shells = []  # the trials whose key the shell had before the program's EXEC
         for delay in delays:
             problems = []
             for index in [i for i, d in enumerate(schedule) if d == delay]:
@@ -278,11 +306,15 @@ def start_sweep(exe, long_sweep):
                     problems += guest_side(index, ticks, rows)
                     continue
                 folder = os.path.join(outcome.drive, "O")
-                level = read_number(os.path.join(folder, "K%03d.RC" % index))
-                if level != 3:
-                    problems.append("trial %d: errorlevel %s" % (index, level))
-                if os.path.exists(os.path.join(folder, "K%03d.MAD" % index)):
-                    problems.append("trial %d: a result file was made" % index)
+                watched = read_text(os.path.join(folder, "W%03d.OUT" % index))
+                if shell_took_it(watched):
+                    shells.append(index)  # FreeCOM's window: it takes or loses the key
+                else:
+                    level = read_number(os.path.join(folder, "K%03d.RC" % index))
+                    if level != 3:
+                        problems.append("trial %d: errorlevel %s" % (index, level))
+                    if os.path.exists(os.path.join(folder, "K%03d.MAD" % index)):
+                        problems.append("trial %d: a result file was made" % index)
                 plain = os.path.join(folder, "N%03d.OUT" % index)
                 output = open(plain, "rb").read() if os.path.exists(plain) else None
                 plain_level = read_number(os.path.join(folder, "N%03d.RC" % index))
@@ -292,9 +324,13 @@ def start_sweep(exe, long_sweep):
                 if len(problems) > failures and index in screens:
                     problems.append("trial %d: the screen: %r" % (index, shown_since_command(screens[index])))
                 if len(problems) > failures:
+                    problems.append("trial %d: BREAKAT S said %r" % (index, watched))
                     problems += guest_side(index, ticks, screens.get(index, []))
             failed += report("%s: Ctrl+C %.2f s after Enter, %d trials: the prompt back, errorlevel 3, "
                              "no result file, a plain run after it" % (setup, delay, trials), problems)
+        if shells:
+            print("     (%s: the key came in and went before the program's first call, the shell's to take, "
+                  "in trial(s) %s)" % (setup, ", ".join("%d (%.2f s)" % (i, schedule[i]) for i in shells)))
         for index, what, rows in said:
             if index is None and what != "done":
                 print("     (the monitor: %s; the screen: %r)" % (what, [r for r in rows if r]))
@@ -322,6 +358,13 @@ def shown_since_command(rows):
     """The rows from the last typed command on."""
     typed = [i for i, row in enumerate(rows) if row.startswith(b"C:\\>C:\\DOSDIGST.EXE")]
     return [row for row in rows[typed[-1] if typed else 0:] if row]
+
+
+def read_text(path):
+    if not os.path.exists(path):
+        return ""
+    with open(path, "rb") as f:
+        return f.read().decode("latin-1").strip()
 
 
 def read_number(path):

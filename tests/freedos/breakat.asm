@@ -10,13 +10,19 @@
 ;                 keyboard buffer (scan code 2Eh, character 03h), as the
 ;                 keyboard's handler puts it
 ;   BREAKAT B n   the same with Ctrl+Break: interrupt 1Bh, as the BIOS calls it
+;   BREAKAT W     arms it to watch for a Ctrl+C typed on the keyboard: the
+;                 first call at whose start one waits in the BIOS's buffer is
+;                 where the key went; and the first call at whose start the
+;                 buffer shows that one came in since the arming (0: before
+;                 the EXEC), taken or not, tells when it came
 ;   BREAKAT L     arms it to log calls instead: AX, BX, CX and the caller's
 ;                 IP and CS of each, 10 bytes, up to LOG_MAX calls
 ;   BREAKAT CN n, BREAKAT BN n, BREAKAT LN: the same, counted from the
 ;                 arming on (call 0 is the first call after it), to reach the
 ;                 shell's own calls between a command's Enter and its EXEC
 ;   BREAKAT S     prints where the key went - "KEY AT n AX=hhhh CS=hhhh
-;                 IP=hhhh" or "NO KEY, n CALLS" - and disarms
+;                 IP=hhhh" or "NO KEY, n CALLS", after W with "ARRIVED
+;                 BEFORE CALL n; " in front once one came in - and disarms
 ;   BREAKAT D     writes the log to standard output, its count word first, and
 ;                 disarms
 ; Return code 0; 1 for a command it does not know or a part not resident.
@@ -29,11 +35,13 @@ MULTIPLEX       equ     0D7h            ; interrupt 2Fh, AH: one of the user ran
 
 old_21          dd      0
 old_2f          dd      0
-mode            db      0               ; 0 idle; 'C', 'B' or 'L'
+mode            db      0               ; 0 idle; 'C', 'B', 'W' or 'L'
 counting        db      0               ; 1 from the EXEC on
 target          dw      0
 calls           dw      0
 hit             db      0
+arrived         dw      0FFFFh          ; W: the call before which a Ctrl+C came in
+last_tail       dw      0               ; W: the buffer's tail as last seen
 hit_ax          dw      0
 hit_cs          dw      0
 hit_ip          dw      0
@@ -45,7 +53,12 @@ hook_21:
         cmp     byte [cs:counting], 0
         jne     .count
         cmp     ax, 4B00h
+        je      .exec
+        cmp     byte [cs:mode], 'W'
         jne     .chain
+        call    watch_arrival
+        jmp     .chain
+.exec:
         mov     byte [cs:counting], 1
         mov     word [cs:calls], 0
 .count:
@@ -53,9 +66,12 @@ hook_21:
         mov     bp, sp
         cmp     byte [cs:mode], 'L'
         je      .log
+        cmp     byte [cs:mode], 'W'
+        je      .watch
         mov     bp, [cs:calls]
         cmp     bp, [cs:target]
         jne     .next
+.hit:
         mov     bp, sp
         mov     byte [cs:hit], 1
         mov     [cs:hit_ax], ax
@@ -66,6 +82,8 @@ hook_21:
         mov     byte [cs:mode], 0       ; one key per arming
         cmp     byte [cs:target_key], 'B'
         je      .break
+        cmp     byte [cs:target_key], 'W'
+        je      .next                   ; watched, not pressed
         push    ax
         push    cx
         mov     ah, 05h
@@ -76,6 +94,13 @@ hook_21:
         jmp     .next
 .break: int     1Bh
         jmp     .next
+.watch:
+        call    watch_arrival
+        call    ctrl_c_waiting
+        jnc     .next
+        mov     bp, [cs:calls]
+        mov     [cs:target], bp
+        jmp     .hit
 .log:
         push    di
         push    es
@@ -104,6 +129,53 @@ hook_21:
         jmp     far [cs:old_21]
 
 target_key      db      0
+
+; Notes in arrived the call about to be made (0 before the EXEC) once the
+; BIOS's buffer holds a Ctrl+C written since last_tail, taken since or not:
+; the keyboard's handler leaves an entry in place when it is read.
+watch_arrival:
+        cmp     word [cs:arrived], 0FFFFh
+        jne     .done
+        push    ds
+        push    si
+        push    word 40h
+        pop     ds
+        mov     si, [cs:last_tail]
+.entry: cmp     si, [1Ch]
+        je      .seen
+        cmp     byte [si], 03h
+        jne     .on
+        push    word [cs:calls]         ; 0 until the EXEC
+        pop     word [cs:arrived]
+.on:    add     si, 2
+        cmp     si, [82h]               ; the buffer's end, then its start
+        jb      .entry
+        mov     si, [80h]
+        jmp     .entry
+.seen:  mov     [cs:last_tail], si
+        pop     si
+        pop     ds
+.done:  ret
+
+; CF set when the first key waiting in the BIOS's buffer is Ctrl+C (03h).
+ctrl_c_waiting:
+        push    ds
+        push    bx
+        push    word 40h
+        pop     ds
+        mov     bx, [1Ah]               ; the buffer's head and tail, from 40h:0
+        cmp     bx, [1Ch]
+        je      .no
+        cmp     byte [bx], 03h
+        jne     .no
+        pop     bx
+        pop     ds
+        stc
+        ret
+.no:    pop     bx
+        pop     ds
+        clc
+        ret
 
 hook_2f:
         cmp     ax, MULTIPLEX << 8
@@ -143,6 +215,8 @@ start:
         cmp     bl, 'C'
         je      arm_key
         cmp     bl, 'B'
+        je      arm_key
+        cmp     bl, 'W'
         je      arm_key
         cmp     bl, 'L'
         je      arm_log
@@ -218,6 +292,13 @@ arm_key:
         mov     [es:target], dx
         mov     [es:target_key], bl
         mov     byte [es:hit], 0
+        mov     word [es:arrived], 0FFFFh
+        push    ds
+        push    word 40h
+        pop     ds
+        mov     ax, [1Ch]
+        pop     ds
+        mov     [es:last_tail], ax
         mov     [es:counting], bh
         mov     word [es:calls], 0
         mov     [es:mode], bl
@@ -235,6 +316,15 @@ arm_log:
 
 status:
         mov     byte [es:mode], 0
+        mov     ax, [es:arrived]
+        cmp     ax, 0FFFFh
+        je      .where
+        mov     di, t_arrived_n
+        call    decimal
+        mov     dx, t_arrived
+        mov     ah, 09h
+        int     21h
+.where:
         cmp     byte [es:hit], 0
         je      .none
         mov     ax, [es:target]
@@ -310,5 +400,7 @@ t_at_n          db      '00000 AX='
 t_at_ax         db      '0000 CS='
 t_at_cs         db      '0000 IP='
 t_at_ip         db      '0000', 13, 10, '$'
+t_arrived       db      'ARRIVED BEFORE CALL '
+t_arrived_n     db      '00000; $'
 t_none          db      'NO KEY, '
 t_none_n        db      '00000 CALLS', 13, 10, '$'
