@@ -27,6 +27,7 @@ as measured (SHELL_WINDOW) and not held against the program.
         [--resident yes|no ...] [--break ON|OFF ...] [--every-key] [--work DIR]
 """
 import argparse
+import collections
 import os
 import struct
 import sys
@@ -184,9 +185,7 @@ def sweep(exe, memory, resident, setting, calls, work, indexes=None, keys=KEYS, 
                          timeout=(120 + 2 * len(runs)) * fd.SLOWER)
     outcome = session.run(runs)
     asked = [entry[1:] for entry in seen if entry[0] == "asked"]
-    asked_after = {}
-    for trial, _, _ in asked:
-        asked_after[trial] = asked_after.get(trial, 0) + 1
+    asked_after = collections.Counter(trial for trial, _, _ in asked)
     problems = {}
     left = []  # the trials whose key was left to the shell
     for number, (key, index) in enumerate(trials):
@@ -212,8 +211,8 @@ def sweep(exe, memory, resident, setting, calls, work, indexes=None, keys=KEYS, 
                 left.append((key, index))
             elif placed[:3] != ["KEY", "AT", "%05d" % index] or placed[3][:5] != "AX=%02X" % calls[index].function:
                 found.append("the key went elsewhere: %r" % said.output)
-            if asked_after.get(number, 0) != int(shell_had_it):
-                found.append("FreeCOM asked %d times to end the batch after it" % asked_after.get(number, 0))
+            if asked_after[number] != int(shell_had_it):
+                found.append("FreeCOM asked %d times to end the batch after it" % asked_after[number])
             if plain.output != PLAIN_RUN or plain.errorlevel != 0:
                 found.append("the plain run after it gave errorlevel %s, %r" % (plain.errorlevel, plain.output))
         problems[key, index] = found

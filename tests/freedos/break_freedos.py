@@ -176,6 +176,8 @@ def shell_took_it(watched):
     """True when BREAKAT S's words after W say the shell had the key."""
     arrival = ARRIVAL.fullmatch(watched)
     return bool(arrival) and int(arrival.group(1)) <= 1 and arrival.group(2).startswith("NO KEY")
+
+
 # After each trial, typed as "C:\AFTER nnn": the stopped run's errorlevel, its
 # result file if it made one, then a plain run and its errorlevel.
 AFTER_BAT = b"\r\n".join([
@@ -295,7 +297,7 @@ def start_sweep(exe, long_sweep):
         outcome, said, screens, ticks = outcomes[memory, resident]
         setup = "%s, host %s" % (memory, "resident" if resident else "beside, started by the loader")
         stuck = {index: (what, rows) for index, what, rows in said if index is not None}
-        shells = []  # the trials whose key the shell had before the program's EXEC
+        shells = []  # the trials whose key the shell had before the program's first call
         for delay in delays:
             problems = []
             for index in [i for i, d in enumerate(schedule) if d == delay]:
