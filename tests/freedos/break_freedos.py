@@ -22,8 +22,8 @@
     DOS looks only at the first key waiting, so the run goes on to its end
     and saves its result (errorlevel 0); a key, then Ctrl+Break: stopped as
     without the key.
-  dosdigest.exe with a 3 MiB response file of blanks before its names, with
-    Ctrl+C 1 s in, while it still gathers its arguments (no banner yet): the
+  dosdigest.exe with a 4 MiB response file of blanks before its names, with
+    Ctrl+C 2 s in, while it still gathers its arguments (no banner yet): the
     run stops at its first read - errorlevel 3, no result file.
 
 With --at-start, the key at every moment of a start instead: the command
@@ -67,7 +67,13 @@ PLAIN_RUN = e.BANNER + e.measured(3, "dos") + e.report(b"C:\\ABC.TXT", ABC, 3)
 BANNER_ROW = e.BANNER.split(b"\r\n")[1]
 # Blanks that take seconds to gather, then the names; 8 MiB of them would not
 # fit this machine's 32 MiB beside the host (the run ends with 1, Out of memory).
-RESPONSE_FILE = b" " * (3 << 20) + b"ABC.TXT OUT.TXT\r\n"
+# The key goes in RESPONSE_KEY_SECONDS after the screen was painted (just
+# before the shell's EXEC of the program): room for the EXEC, the loader and
+# the host's start on a held-back guest (pressed 1 s in, a loaded CI run saw
+# the run saved and the batch stopped, as when the shell has the key), short
+# of the gathering's end, which the banner would show.
+RESPONSE_FILE = b" " * (4 << 20) + b"ABC.TXT OUT.TXT\r\n"
+RESPONSE_KEY_SECONDS = 2
 VCPI_MODE = 2  # HDPMI32 started plainly under JEMMEX, with no host resident
 # Each wait for the screen, from QEMU's start: a boot on a loaded machine with
 # two of the BIOS's 32 s IDE stalls took 137 s.
@@ -97,7 +103,7 @@ def keys(said):
             time.sleep(6)  # redirected: nothing shows that the pass began
             monitor.press("ctrl-c")
             said.append(("screen painted", wait_until(monitor, painted)))
-            time.sleep(1)  # the response file's blanks take seconds to read
+            time.sleep(RESPONSE_KEY_SECONDS)
             said.append(("arguments still gathered", not any(BANNER_ROW in row for row in monitor.screen())))
             monitor.press("ctrl-c")
             for key in ("ctrl-c", "ctrl-pause"):
@@ -459,7 +465,7 @@ def main():
     shown = [row for row in lines(r[15]) if row and row != b"." * fd.SCREEN_COLUMNS]
     if not any(row.startswith(b"^C") for row in shown) or any(b"Time <===>" in row for row in shown):
         problems.append("the screen: %r" % shown)
-    checks.append(("dosdigest stopped by Ctrl+C while it reads a 3 MiB response file", problems))
+    checks.append(("dosdigest stopped by Ctrl+C while it reads a 4 MiB response file", problems))
 
     for key, probe in (("Ctrl+C", r[16]), ("Ctrl+Break", r[17])):
         checks.append(("DOS calls BREAKPL.COM's interrupt 23h for %s" % key,
